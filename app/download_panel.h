@@ -1,0 +1,34 @@
+#pragma once
+// The narrow window docked against MainWindow's right edge: the choice between the two ways
+// of getting a download address, the list of computed addresses, the save directory and the
+// "下载" button. It refuses every close request; it goes when its owner, MainWindow, goes.
+
+#include <string_view>
+
+#include "sys/form_window.h"
+
+inline constexpr std::string_view kPanelCloseNotice = "点这个没效果的！！！纯用来看的";
+inline constexpr std::string_view kPanelNoRowNotice = "请先在列表中选中要下载的小说！";
+
+class DownloadPanel : public FormWindow {
+  Q_OBJECT
+
+ public:
+  explicit DownloadPanel(QWidget* parent = nullptr);
+
+ protected:
+  // The save directory from "To configure.ini", or the desktop folder.
+  void OnCreated() override;
+  // Back against MainWindow's right edge, top edges aligned.
+  void OnPositionChanged() override;
+  // Says so for 3000 ms and stays open.
+  bool OnCanClose() override;
+
+ private:
+  void AddControls();
+  void OnBrowseClicked();
+  void OnDownloadClicked();
+};
+
+// Puts the panel against MainWindow's right edge, tops aligned; nothing unless both are loaded.
+void DockDownloadPanel();
