@@ -1,9 +1,8 @@
 #include "app/demo_mode.h"
 
-#include "demo/demo_site.h"
-
-bool UseDemoSite(DemoSite& demo, SiteConfig& site) {
-  if (!demo.Start()) return false;
+bool UseDemoSite(DemoModuleSite& demo, SiteConfig& site,
+                 const std::vector<std::filesystem::path>& folders) {
+  if (!demo.Start(folders)) return false;
   site.novelHost = demo.HostPort();
   site.fileHost = demo.HostPort();
   site.startPage.clear();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <vector>
+
+#include "app/demo_module_site.h"
 #include "app/site_config.h"
 
-class DemoSite;
-
-// Starts `demo` on a free loopback port and points both hosts of `site` at it; no page is
-// opened at start. False when the demo site cannot start.
-bool UseDemoSite(DemoSite& demo, SiteConfig& site);
+// Starts `demo` from the demo module in the first of `folders` that holds it, on a free
+// loopback port, and points both hosts of `site` at it; no page is opened at start. False
+// when the demo site cannot start; demo.Error() says why.
+bool UseDemoSite(DemoModuleSite& demo, SiteConfig& site,
+                 const std::vector<std::filesystem::path>& folders = DemoModuleFolders());

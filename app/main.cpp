@@ -14,7 +14,6 @@
 #include "app/demo_mode.h"
 #include "app/program_main.h"
 #include "app/site_config.h"
-#include "demo/demo_site.h"
 #include "sys/font_warm_up.h"
 #include "web/web_settings.h"
 
@@ -32,9 +31,11 @@ int RunWith(int argc, char** argv, const CommandLine& commandLine, SiteConfig si
     WebGlobalInit();
   }
   Application app(argc, argv);
-  DemoSite demo;
+  DemoModuleSite demo;
   if (commandLine.demo && !UseDemoSite(demo, site)) {
-    std::fputs("novelfetch: the demo site could not start\n", stderr);
+    const std::string& why = demo.Error();
+    std::fprintf(stderr, "novelfetch: the demo site could not start%s%s\n", why.empty() ? "" : ": ",
+                 why.c_str());
     return kExitJobFailed;
   }
   return run(site);

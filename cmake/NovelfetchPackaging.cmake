@@ -1,8 +1,11 @@
-# Installing novelfetch the way a desktop expects (the program, its icons in the hicolor
-# theme, a menu entry) and packing that into a .deb with CPack. scripts/package builds it.
+# Installing novelfetch the way a desktop expects (the program and its demo site's module, its
+# icons in the hicolor theme, a menu entry) and packing that into a .deb with CPack.
+# scripts/package builds it.
 include(GNUInstallDirs)
 
 install(TARGETS novelfetch novelfetch-demo-site RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The demo site `novelfetch --demo` opens; the program looks for it there from its own folder.
+install(TARGETS novelfetch-demo LIBRARY DESTINATION ${NOVELFETCH_DEMO_MODULE_DIR})
 
 set(nf_icon_dir "${PROJECT_SOURCE_DIR}/assets/icons")
 foreach(size 16 24 32 48 64 128 256)

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/demo_mode.h"
-#include "demo/demo_site.h"
 #include "tests/sys/test_folder.h"
 #include "web/web_settings.h"
 
@@ -126,11 +126,14 @@ TEST(CommandLineOptions, HelpAndMistakesEndAtOnce) {
 }
 
 TEST(DemoMode, PointsBothHostsAtTheDemoSiteAndOpensNoPage) {
-  DemoSite demo;
+  DemoModuleSite demo;
   SiteConfig site{"a.test", "b.test", "page.test", ""};
-  ASSERT_TRUE(UseDemoSite(demo, site));
-  EXPECT_GT(demo.Port(), 0);
-  EXPECT_EQ(site.novelHost, "127.0.0.1:" + std::to_string(demo.Port()));
+  ASSERT_TRUE(
+      UseDemoSite(demo, site, {std::filesystem::path(NOVELFETCH_DEMO_MODULE).parent_path()}))
+      << demo.Error();
+  EXPECT_NE(demo.HostPort(), "127.0.0.1:0");
+  EXPECT_EQ(site.novelHost, demo.HostPort());
+  EXPECT_EQ(site.novelHost.rfind("127.0.0.1:", 0), 0u) << site.novelHost;
   EXPECT_EQ(site.fileHost, site.novelHost);
   EXPECT_EQ(site.startPage, "");
 }
