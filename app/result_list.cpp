@@ -8,9 +8,9 @@
 #include "app/window_names.h"
 #include "sys/window_layer.h"
 
-int ShowResultRows(std::string page) {
-  const std::vector<ResultRow> rows = CutResultRows(*g_resultRegex, page);
-  g_searchPage.Replace(std::move(page));
+int ShowResultRows(std::string bodyUtf8) {
+  const std::vector<ResultRow> rows = CutResultRows(*g_resultRegex, bodyUtf8, &bodyUtf8);
+  g_searchPage.Replace(std::move(bodyUtf8));
   AddRows(kMainWindow, kMainResultList, rows);
   return static_cast<int>(rows.size());
 }

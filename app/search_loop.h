@@ -21,7 +21,7 @@ inline constexpr int kAttemptSpacingMs = 1000;
 inline constexpr int kWorkerStopGraceMs = 1500;
 
 struct SearchOutcome {
-  std::string page;        // the first non-empty answer; "" when none came
+  std::string page;        // the first non-empty answer's body (UTF-8); "" when none came
   int attempts = 0;        // attempts counted (a cancelled one is not)
   bool cancelled = false;  // Cancel() came during the run; any page is then dropped
 };

@@ -1,8 +1,9 @@
 #pragma once
-// The text of the last search answer, shared between the window thread and the search
-// workers. Every read and every replacement happens under its one lock, held only for that
-// step; a replacement installs a complete text and a reader gets its own copy. Each search
-// has a number, so a worker of an earlier search can no longer install its answer.
+// The last search answer, shared between the window thread and the search workers: the body
+// as the site sent it (UTF-8), which the search command cuts into rows (CutResultRows) and
+// replaces with the cleaned text. Every read and every replacement happens under its one lock, held
+// only for that step; a replacement installs a complete text and a reader gets its own copy. Each
+// search has a number, so a worker of an earlier search can no longer install its answer.
 
 #include <cstdint>
 #include <mutex>

@@ -22,8 +22,9 @@ struct SearchAttempt {
   std::uint64_t searchNumber = 0;  // the search it belongs to (SearchPage::BeginSearch)
 };
 
-// The work of one attempt, on a worker: posts the form for `attempt` and hands the answer to
-// `slot` for its search (see SearchPage::Deliver). Returns the answer, "" when the request
-// failed. Setting `abort` ends the transfer early.
+// The work of one attempt, on a worker: posts the form for `attempt` and hands the answer's
+// body, as the site sent it (UTF-8), to `slot` for its search (see SearchPage::Deliver).
+// Returns the body; "" when the request failed or the body decodes into an empty text (it is
+// then not handed over, as no answer). Setting `abort` ends the transfer early.
 std::string SearchRequest(SearchPage& slot, const SearchAttempt& attempt,
                           const std::atomic<bool>* abort = nullptr);

@@ -12,8 +12,8 @@
 #include "app/result_rows.h"
 #include "bench/bench_inputs.h"
 #include "text/code_page.h"
+#include "text/emphasis_free.h"
 #include "text/regex_object.h"
-#include "text/text_find.h"
 #include "web/site_patterns.h"
 
 namespace {
@@ -52,11 +52,10 @@ void ReportRows(benchmark::State& state, std::size_t pageBytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pageBytes));
 }
 
-// The search command's path from the answer's body to its rows: the body decoded as FetchText
-// does it, then the window's and the command line's shared cutting routine.
+// The search command's path from the answer's body to its rows: the window's and the command
+// line's shared cutting routine on the body as the site sent it.
 std::vector<ResultRow> CutSearchRows(std::string_view bodyUtf8, RegexObject& regex) {
-  std::string page = Utf8ToGbk(bodyUtf8);
-  return CutResultRows(regex, page);
+  return CutResultRows(regex, bodyUtf8);
 }
 
 void BM_CutRows(benchmark::State& state) {
@@ -94,37 +93,32 @@ void BM_BareScan(benchmark::State& state) {
   ReportRows(state, page.size());
 }
 
-// The steps of BM_CutRows one by one, to see where its time goes: the body's decoding, then the
-// cutting routine on the decoded page (its tags, the one conversion to UTF-8, the search, the
-// cells), then the search alone on the converted page, then the cells alone.
-void BM_StepDecodeBody(benchmark::State& state) {
+// The steps of BM_CutRows one by one, to see where its time goes: the body without its tags in
+// one pass, then the search alone on that text, then the cells alone.
+void BM_StepWithoutEmphasis(benchmark::State& state) {
   const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Utf8ToGbk(page).data());
-  ReportRows(state, page.size());
-}
-
-void BM_StepCutDecodedPage(benchmark::State& state) {
-  const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
-  const std::string text = Utf8ToGbk(page);
-  RegexObject regex;
+  std::string utf8;
   for (auto _ : state) {
-    std::string copy = text;  // the cutting routine works on a page of its own
-    benchmark::DoNotOptimize(CutResultRows(regex, copy).data());
+    if (!Utf8WithoutEmphasis(page, utf8)) {
+      state.SkipWithError("the one-pass way was not taken");
+      break;
+    }
+    benchmark::DoNotOptimize(utf8.data());
   }
   ReportRows(state, page.size());
 }
 
-void BM_StepSearchConverted(benchmark::State& state) {
+void BM_StepSearchUtf8(benchmark::State& state) {
   const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
-  const std::string text = TextReplaceAll(TextReplaceAll(Utf8ToGbk(page), "<em>", ""), "</em>", "");
-  const std::string utf8 = GbkToUtf8(text);
-  std::string handed;
+  std::string utf8;
+  Utf8WithoutEmphasis(page, utf8);
+  const std::string cleaned = utf8;
   RegexObject regex;
   for (auto _ : state) {
     state.PauseTiming();
-    handed = utf8;  // the engine takes it over
+    utf8 = cleaned;  // the engine takes it over
     state.ResumeTiming();
-    regex.SearchConverted(kResultPattern, text, handed);
+    regex.SearchUtf8(kResultPattern, utf8);
     benchmark::DoNotOptimize(regex.MatchCount());
   }
   ReportRows(state, page.size());
@@ -132,9 +126,10 @@ void BM_StepSearchConverted(benchmark::State& state) {
 
 void BM_StepSubmatches(benchmark::State& state) {
   const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
-  const std::string text = TextReplaceAll(TextReplaceAll(Utf8ToGbk(page), "<em>", ""), "</em>", "");
+  std::string utf8;
+  Utf8WithoutEmphasis(page, utf8);
   RegexObject regex;
-  regex.Search(kResultPattern, text);
+  regex.SearchUtf8(kResultPattern, utf8);
   for (auto _ : state) {
     for (int match = 1; match <= regex.MatchCount(); ++match) {
       for (int group = 1; group <= kResultColumns; ++group) {
@@ -161,8 +156,7 @@ void BM_NoMatchPage(benchmark::State& state) {
 
 BENCHMARK(BM_CutRows)->Arg(10)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScan)->Arg(10)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepDecodeBody)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepCutDecodedPage)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepSearchConverted)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepWithoutEmphasis)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepSearchUtf8)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepSubmatches)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoMatchPage)->Unit(benchmark::kMillisecond);

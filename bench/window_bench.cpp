@@ -125,11 +125,11 @@ class BenchWindow {
 
 BenchWindow* g_bench = nullptr;
 
-// A page of `rows` results as the search worker hands it over (decoded from UTF-8), filled in
-// the way the search command fills it, until the list has painted the new rows.
+// A page of `rows` results as the search worker hands it over (the body as the site sent it),
+// filled in the way the search command fills it, until the list has painted the new rows.
 void BM_RowsShown(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::string page = Utf8ToGbk(SearchPageUtf8(count));
+  const std::string page = SearchPageUtf8(count);
   for (auto _ : state) {
     state.PauseTiming();
     g_bench->ClearResults();

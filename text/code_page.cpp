@@ -75,7 +75,3 @@ std::string Utf8ToGbk(std::string_view bytes) {
   if (std::string text; DirectUtf8ToGbk(bytes, text)) return text;  // stops at a zero byte
   return WideToGbk(Utf8ToWide(UpToZero(bytes)));
 }
-
-bool PairedGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written) {
-  return DirectGbkToUtf8At(text, utf8, written, GbkInput::kPairsOnly);
-}

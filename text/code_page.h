@@ -21,15 +21,6 @@ std::string GbkToUtf8(std::string_view text);
 // run of whole characters of `utf8` is exactly the matching run of `text`.
 bool GbkToUtf8(std::string_view text, std::string& utf8);
 
-// Writes the UTF-8 form of `text` into `utf8` from byte `written` on, moving `written` past it,
-// when `text` is plain double-byte text: no zero byte, every byte of 0x80 or more part of a
-// double-byte character, and every character going through on its own and coming back
-// unchanged (as when GbkToUtf8 returns true). In such a text a byte search for ASCII finds only
-// whole characters. `utf8` grows when short and is never cut: the caller cuts it to `written`
-// once done, and a string kept from one call to the next is written over without clearing.
-// False when `text` is not such a text; `utf8` then holds nothing of use.
-bool PairedGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written);
-
 // `text` read in `codePage`, as UTF-16 followed by one zero unit.
 std::u16string TextToWide(std::string_view text, int codePage = kCodePageUtf8);
 

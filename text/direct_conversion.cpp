@@ -37,7 +37,7 @@ Table& UnicodeTable() {
 }
 
 template <Entry (*Probe)(std::uint32_t)>
-Entry LookUp(Table& table, std::uint32_t index) {
+[[gnu::always_inline]] inline Entry LookUp(Table& table, std::uint32_t index) {
   Entry entry = table[index].load(std::memory_order_relaxed);
   if (entry == kUnknown) [[unlikely]] {
     // Two threads may probe the same character at once; both store the same entry.
@@ -153,6 +153,17 @@ size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, std::uint32_
   return 0;
 }
 
+// DecodeUtf8 with the three-byte sequences of Chinese, which come in runs, taken inline.
+[[gnu::always_inline]] inline size_t DecodeThreeBytesOr(const unsigned char* p,
+                                                        const unsigned char* end,
+                                                        std::uint32_t* codePoint) {
+  if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+    *codePoint = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    return *codePoint < 0x800 ? 0 : 3;
+  }
+  return DecodeUtf8(p, end, codePoint);
+}
+
 // Writes the UTF-8 form of a BMP code point of 0x80 or more and returns its length.
 size_t PutUtf8(std::uint32_t codePoint, char* out) {
   if (codePoint < 0x800) {
@@ -177,6 +188,36 @@ size_t PutGbk(Entry character, char* out) {
   return 2;
 }
 
+// BMP code point -> what a round trip through code page 936 makes of it, two bits each: the
+// table (16 KiB) stays in the first-level cache while a page streams past.
+enum class RoundTrip : std::uint32_t { kUnknown, kSame, kSubstitute, kDeclined };
+using RoundTripTable = std::array<std::atomic<std::uint32_t>, 0x10000 / 16>;
+
+RoundTripTable& RoundTrips() {
+  static RoundTripTable table;
+  return table;
+}
+
+RoundTrip ProbeRoundTrip(std::uint32_t codePoint) {
+  const Entry character = LookUp<ProbeUnicode>(UnicodeTable(), codePoint);
+  if (character == '?') return RoundTrip::kSubstitute;  // what the code page cannot hold
+  if (character == kDeclined || character < 0x100) return RoundTrip::kDeclined;
+  return LookUp<ProbeGbk>(GbkTable(), character) == codePoint ? RoundTrip::kSame
+                                                              : RoundTrip::kDeclined;
+}
+
+RoundTrip RoundTripOf(std::uint32_t codePoint) {
+  std::atomic<std::uint32_t>& word = RoundTrips()[codePoint / 16];
+  const unsigned shift = 2 * (codePoint % 16);
+  auto state = static_cast<RoundTrip>(word.load(std::memory_order_relaxed) >> shift & 3);
+  if (state == RoundTrip::kUnknown) [[unlikely]] {
+    // Two threads may probe the same character at once; both set the same bits.
+    state = ProbeRoundTrip(codePoint);
+    word.fetch_or(static_cast<std::uint32_t>(state) << shift, std::memory_order_relaxed);
+  }
+  return state;
+}
+
 }  // namespace
 
 bool DirectUtf8ToGbk(std::string_view utf8, std::string& text) {
@@ -194,7 +235,7 @@ bool DirectUtf8ToGbk(std::string_view utf8, std::string& text) {
       continue;
     }
     std::uint32_t codePoint = 0;
-    const size_t length = DecodeUtf8(p, end, &codePoint);
+    const size_t length = DecodeThreeBytesOr(p, end, &codePoint);
     if (length == 0) return false;
     const Entry character = LookUp<ProbeUnicode>(UnicodeTable(), codePoint);
     if (character == kDeclined) return false;
@@ -251,5 +292,34 @@ bool DirectGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written
     p += pair ? 2 : 1;
   }
   written = static_cast<size_t>(out - utf8.data());
+  return true;
+}
+
+bool RoundTripUtf8(std::string_view utf8, char*& out) {
+  if (!AsciiIsCopied()) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = p + utf8.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      if (*p == 0) return false;
+      CopyAscii(p, end, out);
+      continue;
+    }
+    std::uint32_t codePoint = 0;
+    const size_t length = DecodeThreeBytesOr(p, end, &codePoint);
+    if (length == 0) return false;
+    const RoundTrip trip = RoundTripOf(codePoint);
+    if (trip == RoundTrip::kSame) {
+      out[0] = static_cast<char>(p[0]);
+      out[1] = static_cast<char>(p[1]);
+      if (length == 3) out[2] = static_cast<char>(p[2]);
+      out += length;
+    } else if (trip == RoundTrip::kSubstitute) {
+      *out++ = '?';
+    } else {
+      return false;
+    }
+    p += length;
+  }
   return true;
 }

@@ -28,3 +28,12 @@ enum class GbkInput {
 // DirectGbkToUtf8 writing from byte `written` of `utf8` on and moving `written` past what it
 // wrote; `utf8` grows when short but is never cut (the caller cuts it to `written`).
 bool DirectGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written, GbkInput input);
+
+// Writes GbkToUtf8(Utf8ToGbk(utf8)) at `out` (room for utf8.size() bytes) and moves `out` past
+// it, when `utf8` holds no zero byte and every character is ASCII, a double-byte character of
+// code page 936 that converts back unchanged (copied), or a character of the Basic Multilingual
+// Plane that code page 936 lacks (written "?", as the conversion writes it). What is written
+// is then the UTF-8 form of plain double-byte text: Utf8ToGbk of any run of its whole
+// characters is what the ICU path gives, and GbkToUtf8 of that is the run again. False
+// otherwise (what was written is of no use).
+bool RoundTripUtf8(std::string_view utf8, char*& out);

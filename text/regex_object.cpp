@@ -106,12 +106,13 @@ size_t Utf8Length(unsigned char lead) {
 }  // namespace
 
 struct RegexObject::State {
-  bool searched = false;         // a search has run: the pattern is held
-  std::string pattern;           // the effective pattern, code page 936
-  std::string subject;           // code page 936
-  std::string subjectUtf8;       // what the engine matched
-  bool piecesAreSlices = false;  // each run of whole characters maps back unchanged
-  bool loneHighBytes = false;    // the subject holds a byte 0x80 or 0xFF
+  bool searched = false;                // a search has run: the pattern is held
+  std::string pattern;                  // the effective pattern, code page 936
+  mutable std::string subject;          // code page 936; see subjectPending
+  std::string subjectUtf8;              // what the engine matched
+  mutable bool subjectPending = false;  // `subject` is still to be made from `subjectUtf8`
+  bool piecesAreSlices = false;         // each run of whole characters maps back unchanged
+  bool loneHighBytes = false;           // the subject holds a byte 0x80 or 0xFF
   CodePtr code;
   bool hasMatches = false;          // the last search ran to its end
   int matchCount = 0;               // kept, as every cell asks for it
@@ -126,6 +127,15 @@ struct RegexObject::State {
 
   size_t Stride() const { return 2 * static_cast<size_t>(groups + 1); }
   int Count() const { return hasMatches ? matchCount : 0; }
+
+  // The code page 936 subject, made on first use after SearchUtf8.
+  const std::string& Subject() const {
+    if (subjectPending) {
+      subject = Utf8ToGbk(subjectUtf8);
+      subjectPending = false;
+    }
+    return subject;
+  }
 
   // Offsets of group `group` (0: the whole match) of match `matchNumber`, or false.
   bool Span(int matchNumber, int group, PCRE2_SIZE* start, PCRE2_SIZE* end) const {
@@ -192,7 +202,7 @@ struct RegexObject::State {
     if (gbkOffsetOfUtf8.empty()) {
       std::vector<int> unitSource;
       const std::u16string wide =
-          DecodeWithOffsets(ConverterFor(kCodePageGbk), subject, &unitSource);
+          DecodeWithOffsets(ConverterFor(kCodePageGbk), Subject(), &unitSource);
       gbkOffsetOfUtf8.assign(subjectUtf8.size() + 1, static_cast<int>(subject.size()));
       size_t unit = 0;
       for (size_t byte = 0; byte < subjectUtf8.size() && unit < wide.size();) {
@@ -216,16 +226,21 @@ bool RegexObject::Search(std::string_view pattern, std::string_view subject, Reg
   // Texts end at their first zero byte; cutting here keeps the subject, the engine's copy and
   // the positions computed from them in step.
   s.subject.assign(subject.substr(0, subject.find('\0')));
+  s.subjectPending = false;
   s.piecesAreSlices = GbkToUtf8(s.subject, s.subjectUtf8);  // reuses the last one's storage
+  s.loneHighBytes = HasLoneHighByte(s.subject.data(), s.subject.data() + s.subject.size());
   return Run(pattern, options);
 }
 
-bool RegexObject::SearchConverted(std::string_view pattern, std::string_view subject,
-                                  std::string& subjectUtf8, RegexOptions options) {
+bool RegexObject::SearchUtf8(std::string_view pattern, std::string& subjectUtf8,
+                             RegexOptions options) {
   State& s = *state_;
-  s.subject.assign(subject);
   s.subjectUtf8.swap(subjectUtf8);
-  s.piecesAreSlices = true;
+  s.subject.clear();
+  s.subjectPending = true;
+  // Each piece converted from the engine's slice is the subject's matching run, as promised.
+  s.piecesAreSlices = false;
+  s.loneHighBytes = false;
   return Run(pattern, options);
 }
 
@@ -241,8 +256,6 @@ bool RegexObject::Run(std::string_view pattern, const RegexOptions& options) {
   pattern = pattern.substr(0, pattern.find('\0'));
   s.pattern =
       options.quoteToken ? TextReplaceAll(pattern, kQuoteToken, "\"") : std::string(pattern);
-  s.loneHighBytes = HasLoneHighByte(s.subject.data(), s.subject.data() + s.subject.size());
-
   s.code = Compile(GbkToUtf8(s.pattern), CompileFlags(options));
   if (!s.code) return false;
   uint32_t captures = 0;

@@ -27,13 +27,13 @@ class RegexObject {
   // Runs the search and keeps its results; true when the search ran (even with no match).
   bool Search(std::string_view pattern, std::string_view subject, RegexOptions options = {});
 
-  // Search for a caller that already holds the subject's UTF-8 form: `subjectUtf8` must be
-  // what GbkToUtf8(subject, utf8) writes when it returns true, and `subject` holds no zero
-  // byte. The same results as Search, without converting the subject again. The object takes
-  // the UTF-8 form and leaves in `subjectUtf8` the storage of its previous one (contents
-  // unspecified), for the caller's next conversion.
-  bool SearchConverted(std::string_view pattern, std::string_view subject, std::string& subjectUtf8,
-                       RegexOptions options = {});
+  // Search over a subject the caller holds only in UTF-8: `subjectUtf8` must be the UTF-8 form
+  // of plain double-byte text (no zero byte; every character ASCII or a double-byte character
+  // of code page 936 that converts back unchanged, as Utf8WithoutEmphasis makes it). The same
+  // results as Search over Utf8ToGbk(subjectUtf8); the code page 936 subject is made only when
+  // a position asks for it. The object takes the UTF-8 form and leaves in `subjectUtf8` the
+  // storage of its previous one (contents unspecified), for the caller's next page.
+  bool SearchUtf8(std::string_view pattern, std::string& subjectUtf8, RegexOptions options = {});
 
   void NoOp() {}
 

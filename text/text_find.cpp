@@ -37,29 +37,6 @@ bool HasAsciiLetter(std::string_view text) {
   return false;
 }
 
-// Byte index of the first occurrence of `needle` (not empty) at or after `from`, character
-// starts not considered. With SSE2, sixteen starts are tested at once on their first and last
-// bytes, so the frequent bytes of markup ("<", ">") seldom reach the full comparison.
-size_t FindBytes(std::string_view text, std::string_view needle, size_t from) {
-#if defined(__SSE2__) || defined(_M_X64)
-  const size_t n = needle.size();
-  if (text.size() < n) return std::string_view::npos;
-  const __m128i first = _mm_set1_epi8(needle.front());
-  const __m128i last = _mm_set1_epi8(needle.back());
-  for (; from + 16 <= text.size() - n + 1; from += 16) {
-    const auto* at = reinterpret_cast<const __m128i*>(text.data() + from);
-    const auto* atLast = reinterpret_cast<const __m128i*>(text.data() + from + n - 1);
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at), first),
-                                       _mm_cmpeq_epi8(_mm_loadu_si128(atLast), last));
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
-      const size_t candidate = from + static_cast<size_t>(std::countr_zero(mask));
-      if (text.compare(candidate, n, needle) == 0) return candidate;
-    }
-  }
-#endif
-  return text.find(needle, from);
-}
-
 // Is byte `at` the start of a character, given that `boundary` (at or before it) is one? The
 // byte after any byte below 0x80 starts a character, so only the run of bytes of 0x80 or more
 // just before `at` decides: `at` starts a character when that run pairs up evenly.
@@ -81,6 +58,29 @@ int FindExact(std::string_view text, std::string_view needle, size_t from) {
 }
 
 }  // namespace
+
+// With SSE2, sixteen starts are tested at once on their first and last bytes, so the frequent
+// bytes of markup ("<", ">") seldom reach the full comparison.
+size_t FindBytes(std::string_view text, std::string_view needle, size_t from) {
+  if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+#if defined(__SSE2__) || defined(_M_X64)
+  const size_t n = needle.size();
+  if (text.size() < n) return std::string_view::npos;
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i last = _mm_set1_epi8(needle.back());
+  for (; from + 16 <= text.size() - n + 1; from += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(text.data() + from);
+    const auto* atLast = reinterpret_cast<const __m128i*>(text.data() + from + n - 1);
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at), first),
+                                       _mm_cmpeq_epi8(_mm_loadu_si128(atLast), last));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+      const size_t candidate = from + static_cast<size_t>(std::countr_zero(mask));
+      if (text.compare(candidate, n, needle) == 0) return candidate;
+    }
+  }
+#endif
+  return text.find(needle, from);
+}
 
 int TextFind(std::string_view text, std::string_view needle, int startPosition, bool ignoreCase) {
   size_t i = startPosition < 1 ? 0 : static_cast<size_t>(startPosition - 1);

@@ -13,6 +13,10 @@
 int TextFind(std::string_view text, std::string_view needle, int startPosition = 1,
              bool ignoreCase = false);
 
+// Byte index of the first occurrence of `needle` at or after byte index `from`, or npos;
+// byte for byte, without regard to where characters start (for UTF-8 and plain ASCII).
+size_t FindBytes(std::string_view text, std::string_view needle, size_t from = 0);
+
 // `text` with every match of `from` replaced by `to`, scanning left to right and going on
 // after each replaced piece. An empty `from` leaves the text unchanged.
 std::string TextReplaceAll(std::string_view text, std::string_view from, std::string_view to,

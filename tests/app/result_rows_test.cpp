@@ -43,21 +43,36 @@ std::string Results(const RegexObject& regex) {
 
 struct PageCase {
   const char* name;
-  std::string page;  // code page 936
+  std::string body;  // as the site sends it: UTF-8, or whatever bytes it sends
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
+std::string Utf8(const std::string& text) { return GbkToUtf8(text); }
+
+// A body of result blocks: `titles` (UTF-8) written as they stand, between `lineEnd`s.
+std::string Blocks(const std::vector<std::string>& titles, const std::string& lineEnd = "\r\n") {
+  std::string body = "<html>" + lineEnd;
+  const std::string block = Utf8(ResultBlock(""));
+  const size_t titleAt = block.find("</a>&nbsp;");
+  for (const std::string& title : titles) {
+    body += block.substr(0, titleAt) + title + block.substr(titleAt) + lineEnd;
+  }
+  body += "</html>";
+  return lineEnd == "\r\n" ? body : TextReplaceAll(body, "\r\n", lineEnd);
+}
+
 class CutResultRowsTable : public testing::TestWithParam<PageCase> {};
 
-// However the page is taken apart, the outcome is that of removing every "<em>", then every
-// "</em>" (TextReplaceAll) and searching the cleaned text: the rows, the cleaned page, and the
-// matches' texts, positions and replacements left in the regex object.
-TEST_P(CutResultRowsTable, GivesWhatTheTwoRemovalsAndTheSearchGive) {
-  const std::string& original = GetParam().page;
-  std::string expectedPage = TextReplaceAll(TextReplaceAll(original, "<em>", ""), "</em>", "");
+// However the body is taken apart, the outcome is that of decoding it (Utf8ToGbk), removing
+// every "<em>", then every "</em>" (TextReplaceAll) and searching the cleaned text: the rows,
+// the cleaned text, and the matches' texts, positions and replacements left in the object.
+TEST_P(CutResultRowsTable, GivesWhatDecodingTheTwoRemovalsAndTheSearchGive) {
+  const std::string& body = GetParam().body;
+  const std::string expectedText =
+      TextReplaceAll(TextReplaceAll(Utf8ToGbk(body), "<em>", ""), "</em>", "");
   RegexObject plain;
-  plain.Search(kResultPattern, expectedPage);
+  plain.Search(kResultPattern, expectedText);
   std::vector<ResultRow> expectedRows;
   for (int match = 1; match <= plain.MatchCount(); ++match) {
     ResultRow& row = expectedRows.emplace_back();
@@ -68,33 +83,42 @@ TEST_P(CutResultRowsTable, GivesWhatTheTwoRemovalsAndTheSearchGive) {
 
   RegexObject regex;
   for (int round = 0; round < 2; ++round) {  // the second one on storage kept from the first
-    std::string page = original;
-    EXPECT_EQ(CutResultRows(regex, page), expectedRows);
-    EXPECT_EQ(page, expectedPage);
+    EXPECT_EQ(CutResultRows(regex, body), expectedRows);
     EXPECT_EQ(Results(regex), Results(plain));
+    std::string cleaned = body;
+    EXPECT_EQ(CutResultRows(regex, cleaned, &cleaned), expectedRows);
+    EXPECT_EQ(cleaned, Utf8(expectedText));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, CutResultRowsTable,
     testing::Values(
-        PageCase{"DemoPage", Utf8ToGbk(MakeSearchPage(GbkToUtf8("记"), 40))},
-        PageCase{"TagsBetweenChinese", ResultBlock("西游<em>记</em>") + "\r\n        " +
-                                           ResultBlock("<em>红</em>楼<em>梦</em>")},
-        PageCase{"TagsAnywhere", "<em>" + ResultBlock("a</em>b") + "</em><em>"},
-        // Removing "<em>" joins a new "</em>", which the second removal takes too.
-        PageCase{"JoinedCloseTag", ResultBlock("甲</<em>em>乙<</em>/em>丙") + "<<em>/em>"},
-        PageCase{"AdjacentOpenTags", ResultBlock("</e<em><em>m>名")},
-        // A byte of 0x80 or more standing alone hides the tag after it from the removals.
-        PageCase{"EuroSignBeforeTag", ResultBlock("\x80<em>名</em>") + "\x80</em>"},
-        PageCase{"StrayByteBeforeTag", ResultBlock("\xFF<em>名</em>")},
-        PageCase{"LeadByteBeforeTag", ResultBlock("\x81<em>名</em>") + "\xB0"},
-        // Invalid UTF-8 and characters code page 936 lacks arrive as substitutes.
-        PageCase{"FromInvalidUtf8AndMissingCharacters",
-                 Utf8ToGbk("\xC0\xAF\xF0\x9F\x98\x80 " + MakeSearchPage("\xE7\xBA\xA2", 3))},
+        PageCase{"DemoPageNoResult", MakeSearchPage(Utf8("记"), 0)},
+        PageCase{"DemoPageOneResult", MakeSearchPage(Utf8("记"), 1)},
+        PageCase{"DemoPageManyResults", MakeSearchPage(Utf8("记"), 40)},
+        PageCase{"TagsBetweenChinese",
+                 Blocks({Utf8("西游<em>记</em>"), Utf8("<em>红</em>楼<em>梦</em>")})},
+        PageCase{"TagsAnywhere", "<em>" + Blocks({"a</em>b"}) + "</em><em>"},
+        // Removing "<em>" joins a new "</em>", which the second removal takes too; a joined
+        // "<em>" stays, as the first removal does not look again.
+        PageCase{"JoinedCloseTag", Blocks({Utf8("甲</<em>em>乙<</em>/em>丙")}) + "<<em>/em>"},
+        PageCase{"JoinedTags", Blocks({"<e<em>m>a", "</e<em>m>b"})},
+        PageCase{"AdjacentOpenTags", Blocks({Utf8("</e<em><em>m>名")})},
+        PageCase{"UpperCaseIsNoTag", Blocks({"<EM>A</EM><em >b<Em>"})},
+        // "€" is a single byte 0x80 in code page 936, which hides the tag after it from the
+        // removals; "é" is a double-byte character there.
+        PageCase{"EuroSignBeforeTag", Blocks({"\xE2\x82\xAC<em>x</em>", "\xC3\xA9<em>y</em>"})},
+        // Characters code page 936 lacks come as "?": "䶮" (U+4DAE) and an emoji.
+        PageCase{"MissingCharacters",
+                 Blocks({"\xE4\xB6\xAE<em>\xE4\xB6\xAE</em>", "\xF0\x9F\x98\x80<em>x</em>"})},
+        PageCase{"InvalidUtf8", Blocks({"\xC0\xAF<em>a</em>", "\xE4\xB6<em>b</em>"})},
+        PageCase{"LoneBytes", Blocks({"\xFF<em>a</em>", "\x80<em>b</em>"})},
         PageCase{"ZeroByteInside",
-                 ResultBlock("名<em>1</em>") + std::string(1, '\0') + ResultBlock("<em>2</em>")},
-        PageCase{"NoTags", ResultBlock("名") + ResultBlock("书")}, PageCase{"Empty", ""}),
+                 Blocks({Utf8("名<em>1</em>")}) + std::string(1, '\0') + Blocks({"<em>2</em>"})},
+        PageCase{"CrOnlyLineEnds", Blocks({"<em>a</em>", "b"}, "\r")},
+        PageCase{"LfLineEnds", Blocks({"<em>a</em>", "b"}, "\n")},
+        PageCase{"NoTags", Blocks({Utf8("名"), Utf8("书")})}, PageCase{"Empty", ""}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 TEST(CutResultRows, OneRowOfSixCellsPerMatchInOrderWithoutTheEmphasis) {
@@ -102,10 +126,10 @@ TEST(CutResultRows, OneRowOfSixCellsPerMatchInOrderWithoutTheEmphasis) {
   options.siteHost = "www.novel.test";
   options.resultCount = 3;
   const std::vector<DemoBook> books = DemoCatalogue();
-  std::string page = Utf8ToGbk(MakeSearchPage(GbkToUtf8("红"), books, options));
-  ASSERT_NE(page.find("<em>红</em>"), std::string::npos);
+  std::string page = MakeSearchPage(GbkToUtf8("红"), books, options);
+  ASSERT_NE(page.find(GbkToUtf8("<em>红</em>")), std::string::npos);
   RegexObject regex;
-  const std::vector<ResultRow> rows = CutResultRows(regex, page);
+  const std::vector<ResultRow> rows = CutResultRows(regex, page, &page);
   ASSERT_EQ(rows.size(), 3u);
   for (size_t i = 0; i < rows.size(); ++i) {
     const DemoBook& book = books[i];
@@ -120,7 +144,7 @@ TEST(CutResultRows, OneRowOfSixCellsPerMatchInOrderWithoutTheEmphasis) {
 }
 
 TEST(CutResultRows, OnlyTheExactLowerCaseTagsAreRemoved) {
-  std::string page = ResultBlock("<em>A</em>b<EM>c</EM><em >d");
+  const std::string page = GbkToUtf8(ResultBlock("<em>A</em>b<EM>c</EM><em >d"));
   RegexObject regex;
   const std::vector<ResultRow> rows = CutResultRows(regex, page);
   ASSERT_EQ(rows.size(), 1u);
@@ -128,11 +152,9 @@ TEST(CutResultRows, OnlyTheExactLowerCaseTagsAreRemoved) {
 }
 
 TEST(CutResultRows, APageWithoutResultsGivesNoRows) {
-  std::string page = Utf8ToGbk(MakeSearchErrorPage());
   RegexObject regex;
-  EXPECT_TRUE(CutResultRows(regex, page).empty());
-  page.clear();
-  EXPECT_TRUE(CutResultRows(regex, page).empty());
+  EXPECT_TRUE(CutResultRows(regex, MakeSearchErrorPage()).empty());
+  EXPECT_TRUE(CutResultRows(regex, "").empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "demo/demo_site.h"
 #include "tests/support/raw_http_server.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class SearchRequestOnDemo : public ::testing::Test {
 TEST_F(SearchRequestOnDemo, PostsTheFormAndHandsTheAnswerToItsSearch) {
   const std::uint64_t search = slot_.BeginSearch();
   const std::string page = SearchRequest(slot_, {demo_.HostPort(), "西游", search});
-  EXPECT_NE(page.find("西游"), std::string::npos);
+  EXPECT_NE(page.find(GbkToUtf8("西游")), std::string::npos);  // the body as the site sent it
   EXPECT_EQ(slot_.Read(), page);
   EXPECT_EQ(demo_.SearchBodies(), std::vector<std::string>{SearchBody("西游")});
 }
@@ -45,6 +46,27 @@ TEST_F(SearchRequestOnDemo, AFailedAttemptLeavesTheAnswerOfAnotherAttempt) {
   const std::string host = "127.0.0.1:" + std::to_string(refusing.Port());
   EXPECT_EQ(SearchRequest(slot_, {host, "西游", search}), "");
   EXPECT_EQ(slot_.Read(), page);
+}
+
+// A body whose text is empty (it decodes up to its first zero byte) is no answer either.
+TEST(SearchRequest, ABodyWithoutTextIsNoAnswer) {
+  struct Case {
+    std::string body;
+    bool answer;
+  };
+  const Case cases[] = {{std::string("\0<html>", 7), false},
+                        {"", false},
+                        {"\xE4\xB6\xAE", true},  // "䶮", which comes as "?"
+                        {"<html>", true}};
+  for (const Case& c : cases) {
+    nf_test::RawHttpServer server(nf_test::HttpResponse(200, c.body));
+    SearchPage slot;
+    const std::uint64_t search = slot.BeginSearch();
+    slot.Deliver(search, "earlier");
+    const std::string page = SearchRequest(slot, {server.HostPort(), "西游", search});
+    EXPECT_EQ(page, c.answer ? c.body : "") << c.body;
+    EXPECT_EQ(slot.Read(), c.answer ? c.body : "earlier") << c.body;
+  }
 }
 
 }  // namespace

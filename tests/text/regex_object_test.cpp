@@ -485,48 +485,52 @@ std::string Results(const RegexObject& regex) {
   return all;
 }
 
-struct ConvertedCase {
+struct Utf8Case {
   const char* name;
   std::string pattern;
-  std::string subject;  // converts on its own (GbkToUtf8 gives true)
+  std::string subject;  // plain double-byte text: ASCII and double-byte characters only
 };
 
-void PrintTo(const ConvertedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
-class RegexConvertedTable : public testing::TestWithParam<ConvertedCase> {};
+class RegexUtf8Table : public testing::TestWithParam<Utf8Case> {};
 
-// A caller's UTF-8 form stands in for the object's own conversion without changing a result;
-// the string it hands over comes back as storage for the next one.
-TEST_P(RegexConvertedTable, GivesWhatSearchGives) {
-  const ConvertedCase& c = GetParam();
+// Searching the UTF-8 form gives every result that searching the code page 936 text gives,
+// positions and replacements included, asked for in any order; the string handed over comes
+// back as storage for the next search.
+TEST_P(RegexUtf8Table, GivesWhatSearchGives) {
+  const Utf8Case& c = GetParam();
   RegexObject plain;
   ASSERT_TRUE(plain.Search(c.pattern, c.subject));
-  RegexObject converted;
+  RegexObject fromUtf8;
   std::string utf8 = "storage of an earlier page, longer than this subject's form";
   for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(GbkToUtf8(c.subject, utf8));
-    ASSERT_TRUE(converted.SearchConverted(c.pattern, c.subject, utf8));
-    EXPECT_EQ(Results(converted), Results(plain));
+    utf8 = GbkToUtf8(c.subject);
+    ASSERT_TRUE(fromUtf8.SearchUtf8(c.pattern, utf8));
+    EXPECT_EQ(fromUtf8.SubmatchText(1, 1), plain.SubmatchText(1, 1));  // a cell before positions
+    EXPECT_EQ(fromUtf8.ReplaceMatches("[$&]"), plain.ReplaceMatches("[$&]"));
+    EXPECT_EQ(Results(fromUtf8), Results(plain));
+    EXPECT_EQ(Results(*fromUtf8.Copy()), Results(plain));
+    EXPECT_EQ(fromUtf8.GetPattern(), plain.GetPattern());
   }
+  fromUtf8.Destroy();
+  EXPECT_EQ(Results(fromUtf8), Results(RegexObject()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Converted, RegexConvertedTable,
+    Utf8, RegexUtf8Table,
     testing::Values(
-        ConvertedCase{"Ascii", "(\\w+)@(\\w+)", "ann@x bob@y"},
-        ConvertedCase{"ChineseAroundMatches", "作者：(\\S+)", "书名 作者：某人 作者：佚名"},
-        ConvertedCase{"EuroSignAlone", "a(\\S)",
-                      "\x80"
-                      "a\x80"
-                      "b搜a索"},
-        ConvertedCase{"EmptyMatches", "x*", "搜x索"}, ConvertedCase{"NoMatch", "z", "搜索"},
-        ConvertedCase{"EmptySubject", "(a)?", ""},
-        ConvertedCase{"ResultPattern", std::string(kResultPattern),
-                      "<div class=\"searchTopic\"><a href=\"/t\" class=\"searchtitle\" "
-                      "target=\"_blank\">名</a>&nbsp;&nbsp;作者：某</div>\r\n        <div "
-                      "class=\"searchIntro\">简介</div>\r\n        <div class=\"searchInfo\"><a "
-                      "href=\"/t\" class=\"g\">http://h/t</a> - [<a href=/txt/x/>古典</a>]&nbsp;1 "
-                      "KB&nbsp;日期：<span class=\"oldDate\">2016-05-25</span></div>"}),
-    [](const testing::TestParamInfo<ConvertedCase>& info) { return std::string(info.param.name); });
+        Utf8Case{"Ascii", "(\\w+)@(\\w+)", "ann@x bob@y"},
+        Utf8Case{"ChineseAroundMatches", "作者：(\\S+)", "书名 作者：某人 作者：佚名"},
+        Utf8Case{"SubstitutesAmongChinese", "(\\?+)(\\S)", "刘?传 a??b 名?"},
+        Utf8Case{"EmptyMatches", "x*", "搜x索"}, Utf8Case{"NoMatch", "z", "搜索"},
+        Utf8Case{"GroupsNotTaken", "(a)|(搜)", "搜a索"}, Utf8Case{"EmptySubject", "(a)?", ""},
+        Utf8Case{"ResultPattern", std::string(kResultPattern),
+                 "<div class=\"searchTopic\"><a href=\"/t\" class=\"searchtitle\" "
+                 "target=\"_blank\">名</a>&nbsp;&nbsp;作者：某</div>\r\n        <div "
+                 "class=\"searchIntro\">简介</div>\r\n        <div class=\"searchInfo\"><a "
+                 "href=\"/t\" class=\"g\">http://h/t</a> - [<a href=/txt/x/>古典</a>]&nbsp;1 "
+                 "KB&nbsp;日期：<span class=\"oldDate\">2016-05-25</span></div>"}),
+    [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

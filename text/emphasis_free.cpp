@@ -1,0 +1,61 @@
+#include "text/emphasis_free.h"
+
+#include <vector>
+
+#include "text/code_page.h"
+#include "text/direct_conversion.h"
+#include "text/text_find.h"
+
+namespace {
+
+constexpr std::string_view kTagEnd = "em>";  // what both tags end with
+
+// Could the text before a removed "<em>" (the page so far without its earlier "<em>" tags) and
+// the text after it join into a new "</em>"? Only when that text ends with a proper beginning
+// of "</em>"; an "<em>" just before lets the beginning reach further back, so that counts too.
+bool MayJoinIntoCloseTag(std::string_view body, size_t openTagAt) {
+  if (openTagAt == 0) return false;
+  const char before = body[openTagAt - 1];
+  return before == '<' || before == '/' || before == 'e' || before == 'm' ||
+         (openTagAt >= kEmphasisOpen.size() &&
+          body.substr(openTagAt - kEmphasisOpen.size(), kEmphasisOpen.size()) == kEmphasisOpen);
+}
+
+}  // namespace
+
+std::string TextWithoutEmphasis(std::string_view bodyUtf8) {
+  std::string text = TextReplaceAll(Utf8ToGbk(bodyUtf8), kEmphasisOpen, "");
+  return TextReplaceAll(std::move(text), kEmphasisClose, "");
+}
+
+// Removing every "<em>" and then every "</em>" comes to removing both where they stand as long
+// as no removal joins a new "</em>". In valid UTF-8 an ASCII byte is always a character of its
+// own, and in plain double-byte text the removals, which step over double-byte characters
+// whole, find ASCII exactly where a byte search does: so the tags are found byte by byte.
+bool Utf8WithoutEmphasis(std::string_view bodyUtf8, std::string& utf8) {
+  // Nothing grows: a character is copied or written shorter, as "?".
+  if (utf8.size() < bodyUtf8.size()) utf8.resize(bodyUtf8.size());
+  char* out = utf8.data();
+  size_t copied = 0;
+  auto writeUpTo = [&](size_t end) {
+    return RoundTripUtf8(bodyUtf8.substr(copied, end - copied), out);
+  };
+  for (size_t found = FindBytes(bodyUtf8, kTagEnd); found != std::string_view::npos;
+       found = FindBytes(bodyUtf8, kTagEnd, found + kTagEnd.size())) {
+    const size_t end = found + kTagEnd.size();
+    size_t tagAt = 0;
+    if (found >= 2 && bodyUtf8.substr(found - 2, 2) == "</") {
+      tagAt = found - 2;
+    } else if (found >= 1 && bodyUtf8[found - 1] == '<') {
+      tagAt = found - 1;
+      if (MayJoinIntoCloseTag(bodyUtf8, tagAt)) return false;
+    } else {
+      continue;
+    }
+    if (tagAt < copied || !writeUpTo(tagAt)) return false;
+    copied = end;
+  }
+  if (!writeUpTo(bodyUtf8.size())) return false;
+  utf8.resize(static_cast<size_t>(out - utf8.data()));
+  return true;
+}
