@@ -132,9 +132,12 @@ void BM_StepSubmatches(benchmark::State& state) {
   regex.SearchUtf8(kResultPattern, utf8);
   for (auto _ : state) {
     for (int match = 1; match <= regex.MatchCount(); ++match) {
+      ResultRow row;
       for (int group = 1; group <= kResultColumns; ++group) {
-        benchmark::DoNotOptimize(regex.SubmatchText(match, group).data());
+        regex.AppendSubmatchText(match, group, row.Text());
+        row.EndCell();
       }
+      benchmark::DoNotOptimize(row.Text().data());
     }
   }
   ReportRows(state, page.size());

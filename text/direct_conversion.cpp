@@ -110,7 +110,8 @@ int FirstStopByte(std::uint64_t word) {
 // or more, so the callers find a text's end without a scan of their own. A whole block is
 // written only where that many input bytes remain, so `out` needs room for no more than what
 // is left of the input.
-void CopyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
+[[gnu::always_inline]] inline void CopyAscii(const unsigned char*& p, const unsigned char* end,
+                                             char*& out) {
 #if defined(__SSE2__) || defined(_M_X64)
   const __m128i zero = _mm_setzero_si128();
   while (end - p >= 16) {
@@ -136,32 +137,26 @@ void CopyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
   while (p < end && *p != 0 && *p < 0x80) *out++ = static_cast<char>(*p++);
 }
 
-// One UTF-8 sequence of two or three bytes at `p` (a byte of 0x80 or more), strictly: no
-// overlong form, nothing cut short (surrogates are declined by the table). Returns its length,
-// or 0 when it is not such a sequence.
-size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, std::uint32_t* codePoint) {
-  const unsigned char lead = p[0];
-  if (lead >= 0xC2 && lead < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-    *codePoint = (lead & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-    return 2;
-  }
-  if (lead >= 0xE0 && lead < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-      (p[2] & 0xC0) == 0x80) {
-    *codePoint = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-    return *codePoint < 0x800 ? 0 : 3;
-  }
-  return 0;
-}
+// One decoded UTF-8 sequence: its length (0 when it is not one the direct paths take) and its
+// code point. Returned by value so the code point stays in a register.
+struct Decoded {
+  size_t length;
+  std::uint32_t codePoint;
+};
 
-// DecodeUtf8 with the three-byte sequences of Chinese, which come in runs, taken inline.
-[[gnu::always_inline]] inline size_t DecodeThreeBytesOr(const unsigned char* p,
-                                                        const unsigned char* end,
-                                                        std::uint32_t* codePoint) {
-  if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-    *codePoint = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-    return *codePoint < 0x800 ? 0 : 3;
+// One UTF-8 sequence of two or three bytes at `p` (a byte of 0x80 or more), strictly: no
+// overlong form, nothing cut short (surrogates are declined by the tables). The three-byte
+// sequences of Chinese, which come in runs, are tested first.
+[[gnu::always_inline]] inline Decoded DecodeUtf8(const unsigned char* p, const unsigned char* end) {
+  const unsigned char lead = p[0];
+  if ((lead & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+    const std::uint32_t codePoint = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    return {codePoint < 0x800 ? 0u : 3u, codePoint};
   }
-  return DecodeUtf8(p, end, codePoint);
+  if (lead >= 0xC2 && lead < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+    return {2, (lead & 0x1Fu) << 6 | (p[1] & 0x3Fu)};
+  }
+  return {0, 0};
 }
 
 // Writes the UTF-8 form of a BMP code point of 0x80 or more and returns its length.
@@ -221,11 +216,15 @@ RoundTrip RoundTripOf(std::uint32_t codePoint) {
 }  // namespace
 
 bool DirectUtf8ToGbk(std::string_view utf8, std::string& text) {
+  return DirectUtf8ToGbkAt(utf8, text, 0);
+}
+
+bool DirectUtf8ToGbkAt(std::string_view utf8, std::string& text, size_t at) {
   if (!AsciiIsCopied()) return false;
   // No character grows (ASCII stays one byte, a two- or three-byte sequence becomes at most
   // two), so the output never passes the input and block copies stay inside the input's size.
-  text.resize(utf8.size());
-  char* out = text.data();
+  text.resize(at + utf8.size());
+  char* out = text.data() + at;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
   while (p < end) {
@@ -234,8 +233,7 @@ bool DirectUtf8ToGbk(std::string_view utf8, std::string& text) {
       CopyAscii(p, end, out);
       continue;
     }
-    std::uint32_t codePoint = 0;
-    const size_t length = DecodeThreeBytesOr(p, end, &codePoint);
+    const auto [length, codePoint] = DecodeUtf8(p, end);
     if (length == 0) return false;
     const Entry character = LookUp<ProbeUnicode>(UnicodeTable(), codePoint);
     if (character == kDeclined) return false;
@@ -297,29 +295,32 @@ bool DirectGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written
 
 bool RoundTripUtf8(std::string_view utf8, char*& out) {
   if (!AsciiIsCopied()) return false;
+  // A local pointer: one written through `out` itself could alias anything, `out` included,
+  // and would be reloaded after every byte.
+  char* to = out;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
   while (p < end) {
     if (*p < 0x80) {
       if (*p == 0) return false;
-      CopyAscii(p, end, out);
+      CopyAscii(p, end, to);
       continue;
     }
-    std::uint32_t codePoint = 0;
-    const size_t length = DecodeThreeBytesOr(p, end, &codePoint);
+    const auto [length, codePoint] = DecodeUtf8(p, end);
     if (length == 0) return false;
     const RoundTrip trip = RoundTripOf(codePoint);
     if (trip == RoundTrip::kSame) {
-      out[0] = static_cast<char>(p[0]);
-      out[1] = static_cast<char>(p[1]);
-      if (length == 3) out[2] = static_cast<char>(p[2]);
-      out += length;
+      to[0] = static_cast<char>(p[0]);
+      to[1] = static_cast<char>(p[1]);
+      if (length == 3) to[2] = static_cast<char>(p[2]);
+      to += length;
     } else if (trip == RoundTrip::kSubstitute) {
-      *out++ = '?';
+      *to++ = '?';
     } else {
       return false;
     }
     p += length;
   }
+  out = to;
   return true;
 }

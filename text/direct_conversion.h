@@ -14,6 +14,10 @@
 // false when some character needs the ICU path (`text` then holds nothing of use).
 bool DirectUtf8ToGbk(std::string_view utf8, std::string& text);
 
+// The same written from byte `at` of `text` on (what is before it stays), `text` then cut to
+// the end of what was written.
+bool DirectUtf8ToGbkAt(std::string_view utf8, std::string& text, size_t at);
+
 // Writes `text` (code page 936) up to its first zero byte in UTF-8 into `utf8`, reusing its
 // storage; false when some byte needs the ICU path (`utf8` then holds nothing of use). It
 // takes only characters that come back unchanged through DirectUtf8ToGbk, so on success every

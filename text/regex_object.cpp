@@ -8,6 +8,7 @@
 
 #include "text/byte_scan.h"
 #include "text/code_page.h"
+#include "text/direct_conversion.h"
 #include "text/icu_converter.h"
 #include "text/text_find.h"
 
@@ -147,13 +148,25 @@ struct RegexObject::State {
   }
 
   std::string Piece(PCRE2_SIZE start, PCRE2_SIZE end) const {
-    if (!piecesAreSlices)
-      return Utf8ToGbk(std::string_view(subjectUtf8).substr(start, end - start));
+    std::string text;
+    AppendPiece(start, end, text);
+    return text;
+  }
+
+  void AppendPiece(PCRE2_SIZE start, PCRE2_SIZE end, std::string& text) const {
+    if (!piecesAreSlices) {
+      const std::string_view piece = std::string_view(subjectUtf8).substr(start, end - start);
+      const size_t at = text.size();
+      if (DirectUtf8ToGbkAt(piece, text, at)) return;
+      text.resize(at);
+      text += Utf8ToGbk(piece);
+      return;
+    }
     // Converting the piece back would give these very bytes; cutting them out is cheaper.
     // Clamped so that a UTF-8 form not matching the subject gives wrong cells, never a throw.
     const size_t from = std::min(SliceOffset(start), subject.size());
     const size_t to = std::min(SliceOffset(end), subject.size());
-    return subject.substr(from, to >= from ? to - from : 0);
+    text.append(subject, from, to >= from ? to - from : 0);
   }
 
   // Offset in the subject of the character that starts at `utf8Offset`, found from where the
@@ -305,6 +318,14 @@ int RegexObject::MatchCount() const { return state_->Count(); }
 
 std::string RegexObject::MatchText(int matchNumber, int* position) const {
   return state_->Group(matchNumber, 0, position);
+}
+
+void RegexObject::AppendSubmatchText(int matchNumber, int submatchNumber, std::string& text) const {
+  PCRE2_SIZE start = 0;
+  PCRE2_SIZE end = 0;
+  if (submatchNumber >= 1 && state_->Span(matchNumber, submatchNumber, &start, &end)) {
+    state_->AppendPiece(start, end, text);
+  }
 }
 
 std::string RegexObject::SubmatchText(int matchNumber, int submatchNumber, int* position) const {

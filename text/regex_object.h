@@ -54,6 +54,9 @@ class RegexObject {
   // (the match's when the group took no part; -2 also when the group number is outside).
   std::string SubmatchText(int matchNumber, int submatchNumber, int* position = nullptr) const;
 
+  // Appends what SubmatchText(matchNumber, submatchNumber) gives to `text`.
+  void AppendSubmatchText(int matchNumber, int submatchNumber, std::string& text) const;
+
   // Number of capturing groups, when the last search found at least one match; else 0.
   int SubmatchCount() const;
 

@@ -121,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"NoTags", Blocks({Utf8("名"), Utf8("书")})}, PageCase{"Empty", ""}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
+// The cells share one buffer: each must still come back as it went in, boundaries included.
+TEST(ResultRow, KeepsEveryCellApart) {
+  const ResultRow row{"ab", "", "书名"};
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0], "ab");
+  EXPECT_EQ(row[1], "");
+  EXPECT_EQ(row[2], "书名");
+  EXPECT_EQ(row[3], "");  // outside the cells
+  EXPECT_EQ(row.Cells(), (std::vector<std::string>{"ab", "", "书名"}));
+  EXPECT_EQ(row, (ResultRow{"ab", "", "书名"}));
+  EXPECT_NE(row, (ResultRow{"a", "b", "书名"}));  // the same text cut elsewhere
+
+  ResultRow full;
+  for (size_t k = 0; k <= ResultRow::kMaxCells; ++k) full.push_back(std::to_string(k));
+  EXPECT_EQ(full.size(), ResultRow::kMaxCells);  // the one past the last is dropped
+  EXPECT_EQ(full[ResultRow::kMaxCells - 1], std::to_string(ResultRow::kMaxCells - 1));
+  EXPECT_EQ(full.Text().size(), ResultRow::kMaxCells);
+}
+
 TEST(CutResultRows, OneRowOfSixCellsPerMatchInOrderWithoutTheEmphasis) {
   SearchPageOptions options;
   options.siteHost = "www.novel.test";
