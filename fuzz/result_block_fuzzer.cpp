@@ -1,6 +1,7 @@
 // The result pattern over pages built like the site's: fuzz bytes spliced into the fields of
 // valid result blocks must come back as exactly those fields, at their positions; with raw
-// bytes spliced anywhere into the page, the general promises still hold.
+// bytes spliced anywhere into the page, the general promises still hold. The page as a UTF-8
+// answer, with the keyword's tags around its separators, is cut the same both ways.
 
 #include <array>
 #include <cstddef>
@@ -11,7 +12,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/result_checks.h"
+#include "text/code_page.h"
+#include "text/emphasis_free.h"
 #include "text/regex_object.h"
+#include "text/text_find.h"
 #include "web/site_patterns.h"
 
 namespace {
@@ -136,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t at = in.ConsumeIntegralInRange<size_t>(0, page.size());
     page.insert(at, in.ConsumeRemainingBytesAsString());
   }
+
+  CheckOnePassCutMatchesPlain(
+      TextReplaceAll(GbkToUtf8(page), "&nbsp;",
+                     std::string(kEmphasisOpen) + "&nbsp;" + std::string(kEmphasisClose)));
 
   RegexObject regex;
   const bool searched = regex.Search(kResultPattern, page);

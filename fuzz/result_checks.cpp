@@ -4,6 +4,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "text/code_page.h"
+#include "text/emphasis_free.h"
 #include "text/regex_object.h"
 #include "web/site_patterns.h"
 
@@ -34,7 +36,39 @@ void CheckPiece(std::string_view page, bool validPage, const std::string& text, 
              "text differs from the page at " + std::to_string(position) + ": " + HexDump(text));
 }
 
+// Everything a search leaves that a caller can read, as one text.
+std::string Results(const RegexObject& regex) {
+  std::string all = std::to_string(regex.MatchCount()) + "/" +
+                    std::to_string(regex.SubmatchCount()) + "\n" + regex.ReplaceMatches("<$&|$1>");
+  for (int m = 0; m <= regex.MatchCount() + 1 && m <= kMatchesLooked; ++m) {
+    for (int g = 0; g <= kResultGroups + 1; ++g) {
+      int position = 0;
+      const std::string text =
+          g == 0 ? regex.MatchText(m, &position) : regex.SubmatchText(m, g, &position);
+      all += "\n" + std::to_string(position) + ":" + text;
+    }
+  }
+  return all;
+}
+
 }  // namespace
+
+void CheckOnePassCutMatchesPlain(std::string_view bodyUtf8) {
+  std::string utf8;
+  if (!Utf8WithoutEmphasis(bodyUtf8, utf8)) return;
+  const std::string text = TextWithoutEmphasis(bodyUtf8);
+  FUZZ_CHECK(utf8 == GbkToUtf8(text), "the one pass cleaned the body differently",
+             HexDump(utf8) + " instead of " + HexDump(GbkToUtf8(text)));
+  RegexObject plain;
+  const bool plainRan = plain.Search(kResultPattern, text);
+  RegexObject onePass;
+  const bool onePassRan = onePass.SearchUtf8(kResultPattern, utf8);
+  FUZZ_CHECK(plainRan == onePassRan, "only one of the two searches ran", "");
+  const std::string expected = Results(plain);
+  const std::string got = Results(onePass);
+  FUZZ_CHECK(got == expected, "the one-pass cut differs from the plain one",
+             HexDump(got) + " instead of " + HexDump(expected));
+}
 
 void CheckResultMatches(const RegexObject& regex, std::string_view page) {
   page = page.substr(0, page.find('\0'));

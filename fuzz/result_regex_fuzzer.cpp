@@ -1,4 +1,4 @@
-// The result pattern over arbitrary pages.
+// The result pattern over arbitrary pages, and the bytes as an answer's body cut both ways.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view page(reinterpret_cast<const char*>(data), size);
+  CheckOnePassCutMatchesPlain(page);
   RegexObject regex;
   if (!regex.Search(kResultPattern, page)) {
     // Only a runaway search may fail, and it leaves nothing behind.
