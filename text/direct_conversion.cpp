@@ -245,36 +245,24 @@ bool DirectUtf8ToGbkAt(std::string_view utf8, std::string& text, size_t at) {
 }
 
 bool DirectGbkToUtf8(std::string_view text, std::string& utf8) {
-  size_t written = 0;
-  const bool converted = DirectGbkToUtf8At(text, utf8, written, GbkInput::kUpToZero);
-  utf8.resize(written);
-  return converted;
-}
-
-bool DirectGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written, GbkInput input) {
   if (!AsciiIsCopied()) return false;
-  const bool pairsOnly = input == GbkInput::kPairsOnly;
   // Room is kept for half as much again as the input left: ASCII keeps its size and a
   // double-byte character gives at most three bytes, so only a single byte of 0x80 or more
   // (three bytes out of one) can make room run short. Storage already there is written over
   // rather than cleared first.
   auto roomFor = [](size_t inputLeft) { return inputLeft + inputLeft / 2; };
-  if (utf8.size() < written + roomFor(text.size())) utf8.resize(written + roomFor(text.size()));
-  char* out = utf8.data() + written;
+  if (utf8.size() < roomFor(text.size())) utf8.resize(roomFor(text.size()));
+  char* out = utf8.data();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
   while (p < end) {
     if (*p < 0x80) {
-      if (*p == 0) {
-        if (pairsOnly) return false;
-        break;
-      }
+      if (*p == 0) break;
       CopyAscii(p, end, out);
       continue;
     }
     const bool pair = *p >= 0x81 && *p <= 0xFE;
     if (pair && end - p < 2) return false;  // a lead byte cut off at the end
-    if (!pair && pairsOnly) return false;
     const std::uint32_t index = pair ? (std::uint32_t{p[0]} << 8 | p[1]) : p[0];
     const Entry codePoint = LookUp<ProbeGbk>(GbkTable(), index);
     if (codePoint == kDeclined) return false;
@@ -289,7 +277,7 @@ bool DirectGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written
     out += PutUtf8(codePoint, out);
     p += pair ? 2 : 1;
   }
-  written = static_cast<size_t>(out - utf8.data());
+  utf8.resize(static_cast<size_t>(out - utf8.data()));
   return true;
 }
 

@@ -24,15 +24,6 @@ bool DirectUtf8ToGbkAt(std::string_view utf8, std::string& text, size_t at);
 // run of whole characters of `utf8` converts back to the matching run of `text`.
 bool DirectGbkToUtf8(std::string_view text, std::string& utf8);
 
-enum class GbkInput {
-  kUpToZero,   // the text ends at its first zero byte
-  kPairsOnly,  // a zero byte or a single byte of 0x80 or more declines as well
-};
-
-// DirectGbkToUtf8 writing from byte `written` of `utf8` on and moving `written` past what it
-// wrote; `utf8` grows when short but is never cut (the caller cuts it to `written`).
-bool DirectGbkToUtf8At(std::string_view text, std::string& utf8, size_t& written, GbkInput input);
-
 // Writes GbkToUtf8(Utf8ToGbk(utf8)) at `out` (room for utf8.size() bytes) and moves `out` past
 // it, when `utf8` holds no zero byte and every character is ASCII, a double-byte character of
 // code page 936 that converts back unchanged (copied), or a character of the Basic Multilingual
