@@ -176,7 +176,7 @@ void BM_SiteAnswer(benchmark::State& state) {
     FetchParams params;
     params.method = 1;
     params.bodyText = body;
-    if (FetchText(address, params).empty()) {
+    if (FetchBytes(address, params).empty()) {
       state.SkipWithError("the site did not answer");
       break;
     }

@@ -13,6 +13,7 @@
 
 #include "text/byte_scan.h"
 #include "text/icu_converter.h"
+#include "text/text_find.h"
 
 namespace {
 
@@ -213,6 +214,27 @@ RoundTrip RoundTripOf(std::uint32_t codePoint) {
   return state;
 }
 
+// One character of 0x80 or more at `p` as RoundTripUtf8 writes it; both pointers move past it.
+// False when RoundTripUtf8 declines it.
+[[gnu::always_inline]] inline bool RoundTripCharacter(const unsigned char*& p,
+                                                      const unsigned char* end, char*& to) {
+  const auto [length, codePoint] = DecodeUtf8(p, end);
+  if (length == 0) return false;
+  const RoundTrip trip = RoundTripOf(codePoint);
+  if (trip == RoundTrip::kSame) {
+    to[0] = static_cast<char>(p[0]);
+    to[1] = static_cast<char>(p[1]);
+    if (length == 3) to[2] = static_cast<char>(p[2]);
+    to += length;
+  } else if (trip == RoundTrip::kSubstitute) {
+    *to++ = '?';
+  } else {
+    return false;
+  }
+  p += length;
+  return true;
+}
+
 }  // namespace
 
 bool DirectUtf8ToGbk(std::string_view utf8, std::string& text) {
@@ -294,21 +316,57 @@ bool RoundTripUtf8(std::string_view utf8, char*& out) {
       CopyAscii(p, end, to);
       continue;
     }
-    const auto [length, codePoint] = DecodeUtf8(p, end);
-    if (length == 0) return false;
-    const RoundTrip trip = RoundTripOf(codePoint);
-    if (trip == RoundTrip::kSame) {
-      to[0] = static_cast<char>(p[0]);
-      to[1] = static_cast<char>(p[1]);
-      if (length == 3) to[2] = static_cast<char>(p[2]);
-      to += length;
-    } else if (trip == RoundTrip::kSubstitute) {
-      *to++ = '?';
-    } else {
-      return false;
-    }
-    p += length;
+    if (!RoundTripCharacter(p, end, to)) return false;
   }
   out = to;
   return true;
+}
+
+size_t RoundTripUtf8UpTo(std::string_view utf8, std::string_view mark, char*& out) {
+  constexpr size_t kDeclinedAt = std::string_view::npos;
+  if (!AsciiIsCopied() || mark.size() != 3) return kDeclinedAt;
+  char* to = out;
+  const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* p = begin;
+#if defined(__SSE2__) || defined(_M_X64)
+  const auto* const end = p + utf8.size();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mark0 = _mm_set1_epi8(mark[0]);
+  const __m128i mark1 = _mm_set1_epi8(mark[1]);
+  const __m128i mark2 = _mm_set1_epi8(mark[2]);
+  // Sixteen starts a block, each tested for the mark on all three bytes, so the block stops at
+  // the first mark as at the first zero byte or byte of 0x80 or more.
+  while (end - p >= 18) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    const __m128i marks =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(block, mark0), _mm_cmpeq_epi8(second, mark1)),
+                      _mm_cmpeq_epi8(third, mark2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+    const auto stop = static_cast<unsigned>(_mm_movemask_epi8(block)) |
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero))) |
+                      static_cast<unsigned>(_mm_movemask_epi8(marks));
+    if (stop == 0) {
+      p += 16;
+      to += 16;
+      continue;
+    }
+    const int ascii = std::countr_zero(stop);
+    p += ascii;
+    to += ascii;
+    if (*p == 0) return kDeclinedAt;
+    if (*p < 0x80) {  // the mark: its first byte is ASCII and not zero
+      out = to;
+      return static_cast<size_t>(p - begin);
+    }
+    if (!RoundTripCharacter(p, end, to)) return kDeclinedAt;
+  }
+#endif
+  // The last few bytes: the mark among them, then the text before it.
+  const auto at = static_cast<size_t>(p - begin);
+  const size_t found = std::min(FindBytes(utf8, mark, at), utf8.size());
+  if (!RoundTripUtf8(utf8.substr(at, found - at), to)) return kDeclinedAt;
+  out = to;
+  return found;
 }

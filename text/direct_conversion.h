@@ -32,3 +32,9 @@ bool DirectGbkToUtf8(std::string_view text, std::string& utf8);
 // characters is what the ICU path gives, and GbkToUtf8 of that is the run again. False
 // otherwise (what was written is of no use).
 bool RoundTripUtf8(std::string_view utf8, char*& out);
+
+// RoundTripUtf8 of `utf8` up to where `mark` (three ASCII bytes, none of them zero) first
+// starts, found in the same pass: returns that offset (utf8.size() when the mark is not there)
+// with `out` moved past what was written, or npos when RoundTripUtf8 would decline the text
+// before the mark.
+size_t RoundTripUtf8UpTo(std::string_view utf8, std::string_view mark, char*& out);

@@ -1,5 +1,6 @@
 #include "text/emphasis_free.h"
 
+#include <cstring>
 #include <vector>
 
 #include "text/code_page.h"
@@ -36,26 +37,28 @@ bool Utf8WithoutEmphasis(std::string_view bodyUtf8, std::string& utf8) {
   // Nothing grows: a character is copied or written shorter, as "?".
   if (utf8.size() < bodyUtf8.size()) utf8.resize(bodyUtf8.size());
   char* out = utf8.data();
-  size_t copied = 0;
-  auto writeUpTo = [&](size_t end) {
-    return RoundTripUtf8(bodyUtf8.substr(copied, end - copied), out);
-  };
-  for (size_t found = FindBytes(bodyUtf8, kTagEnd); found != std::string_view::npos;
-       found = FindBytes(bodyUtf8, kTagEnd, found + kTagEnd.size())) {
-    const size_t end = found + kTagEnd.size();
-    size_t tagAt = 0;
-    if (found >= 2 && bodyUtf8.substr(found - 2, 2) == "</") {
-      tagAt = found - 2;
-    } else if (found >= 1 && bodyUtf8[found - 1] == '<') {
-      tagAt = found - 1;
-      if (MayJoinIntoCloseTag(bodyUtf8, tagAt)) return false;
-    } else {
-      continue;
+  size_t copied = 0;  // of the body: written or left out
+  for (;;) {
+    // Written up to the next "em>"; a tag's "<" or "</" before it is taken back out.
+    const size_t found = RoundTripUtf8UpTo(bodyUtf8.substr(copied), kTagEnd, out);
+    if (found == std::string_view::npos) return false;
+    const size_t at = copied + found;
+    if (at == bodyUtf8.size()) break;
+    size_t tagStart = 0;  // bytes of the tag before "em>"
+    if (at >= 2 && bodyUtf8.substr(at - 2, 2) == "</") {
+      tagStart = 2;
+    } else if (at >= 1 && bodyUtf8[at - 1] == '<') {
+      tagStart = 1;
+      if (MayJoinIntoCloseTag(bodyUtf8, at - 1)) return false;
     }
-    if (tagAt < copied || !writeUpTo(tagAt)) return false;
-    copied = end;
+    if (at - tagStart < copied) return false;
+    if (tagStart == 0) {  // not a tag: "em>" stays
+      std::memcpy(out, kTagEnd.data(), kTagEnd.size());
+      out += kTagEnd.size();
+    }
+    out -= tagStart;
+    copied = at + kTagEnd.size();
   }
-  if (!writeUpTo(bodyUtf8.size())) return false;
   utf8.resize(static_cast<size_t>(out - utf8.data()));
   return true;
 }

@@ -52,7 +52,9 @@ uint32_t CompileFlags(const RegexOptions& options) {
   return flags;
 }
 
-CodePtr Compile(const std::string& patternUtf8, uint32_t flags) {
+// `pattern` in code page 936: pages are cut with the same pattern again and again, so the
+// conversion is made only when compiling.
+CodePtr Compile(const std::string& pattern, uint32_t flags) {
   // Pages are cut with the same few patterns again and again: keep the last ones compiled.
   struct Entry {
     std::string pattern;
@@ -61,7 +63,7 @@ CodePtr Compile(const std::string& patternUtf8, uint32_t flags) {
   };
   thread_local std::list<Entry> recent;
   for (auto it = recent.begin(); it != recent.end(); ++it) {
-    if (it->flags == flags && it->pattern == patternUtf8) {
+    if (it->flags == flags && it->pattern == pattern) {
       recent.splice(recent.begin(), recent, it);
       return it->code;
     }
@@ -69,6 +71,7 @@ CodePtr Compile(const std::string& patternUtf8, uint32_t flags) {
   std::unique_ptr<pcre2_compile_context, CompileContextFree> context(
       pcre2_compile_context_create(nullptr));
   pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
+  const std::string patternUtf8 = GbkToUtf8(pattern);
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   pcre2_code* raw =
@@ -77,7 +80,7 @@ CodePtr Compile(const std::string& patternUtf8, uint32_t flags) {
   if (!raw) return nullptr;
   pcre2_jit_compile(raw, PCRE2_JIT_COMPLETE);  // without JIT the interpreter still works
   CodePtr code(raw, CodeFree());
-  recent.push_front({patternUtf8, flags, code});
+  recent.push_front({pattern, flags, code});
   if (recent.size() > 8) recent.pop_back();
   return code;
 }
@@ -94,6 +97,34 @@ pcre2_match_context* MatchContext() {
     return created;
   }();
   return context.get();
+}
+
+// Match data for `pairs` offset pairs, kept per thread: a fresh one per search cost an
+// allocation, and its heap frames grow once instead of at every search.
+// The interpreter keeps its heap frames (up to the heap limit) in the match data: after a search
+// that used it, `release` frees them rather than keeping them for the thread's lifetime.
+pcre2_match_data* MatchData(uint32_t pairs, bool release = false) {
+  thread_local std::unique_ptr<pcre2_match_data, MatchDataFree> data;
+  if (release) {
+    data.reset();
+    return nullptr;
+  }
+  if (!data || pcre2_get_ovector_count(data.get()) < pairs) {
+    data.reset(pcre2_match_data_create(std::max<uint32_t>(pairs, 16), nullptr));
+  }
+  return data.get();
+}
+
+// Writes the start and end of the match and of each of its groups (`pairs` in all) at `out`;
+// the engine set the first `setPairs`, the rest took no part.
+void StoreMatch(const PCRE2_SIZE* vector, size_t setPairs, size_t pairs, PCRE2_SIZE* out) {
+  size_t g = 0;
+  for (; g < setPairs && g < pairs; ++g) {
+    const bool set = vector[2 * g] != PCRE2_UNSET;
+    out[2 * g] = vector[2 * g];
+    out[2 * g + 1] = set ? vector[2 * g + 1] : PCRE2_UNSET;
+  }
+  for (; g < pairs; ++g) out[2 * g] = out[2 * g + 1] = PCRE2_UNSET;
 }
 
 // Length of the UTF-8 character that starts with `lead`.
@@ -269,21 +300,37 @@ bool RegexObject::Run(std::string_view pattern, const RegexOptions& options) {
   pattern = pattern.substr(0, pattern.find('\0'));
   s.pattern =
       options.quoteToken ? TextReplaceAll(pattern, kQuoteToken, "\"") : std::string(pattern);
-  s.code = Compile(GbkToUtf8(s.pattern), CompileFlags(options));
+  s.code = Compile(s.pattern, CompileFlags(options));
   if (!s.code) return false;
   uint32_t captures = 0;
   pcre2_pattern_info(s.code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
   s.groups = static_cast<int>(captures);
 
-  std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-      pcre2_match_data_create_from_pattern(s.code.get(), nullptr));
+  pcre2_match_data* data = MatchData(captures + 1);
+  if (!data) return false;
+  // pcre2_jit_match skips pcre2_match's checks of the options; it cannot anchor, so the retry
+  // after an empty match goes through pcre2_match (the interpreter) as before.
+  size_t jitSize = 0;
+  const bool jit = pcre2_pattern_info(s.code.get(), PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize;
   const auto* text = reinterpret_cast<PCRE2_SPTR>(s.subjectUtf8.data());
   const PCRE2_SIZE length = s.subjectUtf8.size();
+  const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
+  const size_t stride = s.Stride();
   PCRE2_SIZE from = 0;
   uint32_t extraFlags = 0;
+  bool interpreted = false;
+  // Runs on every way out of the loop below.
+  const auto finish = [&](bool ran) {
+    if (interpreted || !jit) MatchData(0, true);
+    if (!ran) s.offsets.clear();
+    return ran;
+  };
   while (from <= length) {
-    const int rc = pcre2_match(s.code.get(), text, length, from, PCRE2_NO_UTF_CHECK | extraFlags,
-                               data.get(), MatchContext());
+    interpreted |= extraFlags != 0;
+    const int rc = jit && extraFlags == 0
+                       ? pcre2_jit_match(s.code.get(), text, length, from, 0, data, MatchContext())
+                       : pcre2_match(s.code.get(), text, length, from,
+                                     PCRE2_NO_UTF_CHECK | extraFlags, data, MatchContext());
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (extraFlags == 0) break;
       // An empty match was just found here: step over one character and go on.
@@ -292,24 +339,18 @@ bool RegexObject::Run(std::string_view pattern, const RegexOptions& options) {
       from += Utf8Length(static_cast<unsigned char>(s.subjectUtf8[from]));
       continue;
     }
-    if (rc < 0) {  // rejected at match time or ran away: as if the search never ran
-      s.offsets.clear();
-      return false;
-    }
-    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
-    const size_t pairs = pcre2_get_ovector_count(data.get());
-    for (size_t g = 0; g <= static_cast<size_t>(s.groups); ++g) {
-      const bool set = g < pairs && g < static_cast<size_t>(rc) && vector[2 * g] != PCRE2_UNSET;
-      s.offsets.push_back(set ? vector[2 * g] : PCRE2_UNSET);
-      s.offsets.push_back(set ? vector[2 * g + 1] : PCRE2_UNSET);
-    }
+    if (rc <= 0) return finish(false);  // rejected at match time or ran away: as if never run
+    // One growth check per match; the capacity kept from the last search usually suffices.
+    const size_t at = s.offsets.size();
+    s.offsets.resize(at + stride);
+    StoreMatch(vector, static_cast<size_t>(rc), stride / 2, s.offsets.data() + at);
     if (!options.global) break;
     from = vector[1];
     extraFlags = vector[0] == vector[1] ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
   }
   s.matchCount = static_cast<int>(s.offsets.size() / s.Stride());
   s.hasMatches = true;
-  return true;
+  return finish(true);
 }
 
 std::string RegexObject::GetPattern() const { return state_->searched ? state_->pattern : ""; }
