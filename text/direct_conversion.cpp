@@ -194,7 +194,7 @@ RoundTripTable& RoundTrips() {
   return table;
 }
 
-RoundTrip ProbeRoundTrip(std::uint32_t codePoint) {
+[[gnu::noinline]] RoundTrip ProbeRoundTrip(std::uint32_t codePoint) {
   const Entry character = LookUp<ProbeUnicode>(UnicodeTable(), codePoint);
   if (character == '?') return RoundTrip::kSubstitute;  // what the code page cannot hold
   if (character == kDeclined || character < 0x100) return RoundTrip::kDeclined;
@@ -202,7 +202,29 @@ RoundTrip ProbeRoundTrip(std::uint32_t codePoint) {
                                                               : RoundTrip::kDeclined;
 }
 
-RoundTrip RoundTripOf(std::uint32_t codePoint) {
+// The unified ideographs of U+4E00 to U+9FA5, which code page 936 holds every one of: the
+// bulk of any Chinese page. True when ICU takes each to a double-byte character and back
+// unchanged; checked once, in one conversion each way.
+constexpr std::uint32_t kFirstIdeograph = 0x4E00;
+constexpr std::uint32_t kLastIdeograph = 0x9FA5;
+
+bool IdeographsRoundTrip() {
+  static const bool same = [] {
+    std::u16string ideographs;
+    for (std::uint32_t c = kFirstIdeograph; c <= kLastIdeograph; ++c) {
+      ideographs.push_back(static_cast<char16_t>(c));
+    }
+    const std::string bytes = EncodeWith(ConverterFor(936), ideographs);
+    if (bytes.size() != 2 * ideographs.size()) return false;
+    for (size_t k = 0; k < bytes.size(); k += 2) {
+      if (static_cast<unsigned char>(bytes[k]) < 0x81 || bytes[k + 1] == 0) return false;
+    }
+    return DecodeWith(ConverterFor(936), bytes) == ideographs;
+  }();
+  return same;
+}
+
+[[gnu::always_inline]] inline RoundTrip RoundTripOf(std::uint32_t codePoint) {
   std::atomic<std::uint32_t>& word = RoundTrips()[codePoint / 16];
   const unsigned shift = 2 * (codePoint % 16);
   auto state = static_cast<RoundTrip>(word.load(std::memory_order_relaxed) >> shift & 3);
@@ -232,6 +254,37 @@ RoundTrip RoundTripOf(std::uint32_t codePoint) {
     return false;
   }
   p += length;
+  return true;
+}
+
+// A run of characters of 0x80 or more at `p` as RoundTripUtf8 writes them, up to the next
+// byte below 0x80 or `end`; both pointers move past what was taken. False when RoundTripUtf8
+// declines a character of it. `to` may be written up to one byte past what is taken while
+// four or more input bytes remain: never past the input's own length, which is the room
+// callers keep.
+// `ideographs`: IdeographsRoundTrip(), asked once by the caller.
+[[gnu::always_inline]] inline bool RoundTripRun(const unsigned char*& p, const unsigned char* end,
+                                                char*& to, bool ideographs) {
+  do {
+    // Chinese: a three-byte sequence whose round trip gives its own bytes, copied as one word.
+    if (end - p >= 4 && (p[0] & 0xF0) == 0xE0) {
+      std::uint32_t word;
+      std::memcpy(&word, p, 4);
+      const std::uint32_t codePoint = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+      // An ideograph by a range test rather than a read of the table, which the page
+      // streaming past keeps pushing out of the cache.
+      const bool ideograph =
+          ideographs && codePoint - kFirstIdeograph <= kLastIdeograph - kFirstIdeograph;
+      if ((p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && codePoint >= 0x800 &&
+          (ideograph || RoundTripOf(codePoint) == RoundTrip::kSame)) {
+        std::memcpy(to, &word, 4);
+        to += 3;
+        p += 3;
+        continue;
+      }
+    }
+    if (!RoundTripCharacter(p, end, to)) return false;
+  } while (p < end && *p >= 0x80);
   return true;
 }
 
@@ -308,6 +361,7 @@ bool RoundTripUtf8(std::string_view utf8, char*& out) {
   // A local pointer: one written through `out` itself could alias anything, `out` included,
   // and would be reloaded after every byte.
   char* to = out;
+  const bool ideographs = IdeographsRoundTrip();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
   while (p < end) {
@@ -316,7 +370,7 @@ bool RoundTripUtf8(std::string_view utf8, char*& out) {
       CopyAscii(p, end, to);
       continue;
     }
-    if (!RoundTripCharacter(p, end, to)) return false;
+    if (!RoundTripRun(p, end, to, ideographs)) return false;
   }
   out = to;
   return true;
@@ -326,6 +380,7 @@ size_t RoundTripUtf8UpTo(std::string_view utf8, std::string_view mark, char*& ou
   constexpr size_t kDeclinedAt = std::string_view::npos;
   if (!AsciiIsCopied() || mark.size() != 3) return kDeclinedAt;
   char* to = out;
+  const bool ideographs = IdeographsRoundTrip();
   const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* p = begin;
 #if defined(__SSE2__) || defined(_M_X64)
@@ -360,7 +415,9 @@ size_t RoundTripUtf8UpTo(std::string_view utf8, std::string_view mark, char*& ou
       out = to;
       return static_cast<size_t>(p - begin);
     }
-    if (!RoundTripCharacter(p, end, to)) return kDeclinedAt;
+    // A run of characters of 0x80 or more (Chinese comes in runs), none of which can begin
+    // the mark: taken here rather than a block at a time.
+    if (!RoundTripRun(p, end, to, ideographs)) return kDeclinedAt;
   }
 #endif
   // The last few bytes: the mark among them, then the text before it.

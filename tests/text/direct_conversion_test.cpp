@@ -71,3 +71,21 @@ TEST(DirectConversion, DeclinesWhatOnlyIcuCanDo) {
   EXPECT_FALSE(DirectUtf8ToGbk("\xC0\xAF", out));          // an overlong "/" is invalid UTF-8
   EXPECT_FALSE(DirectGbkToUtf8("\x81", out));              // a lead byte with no partner
 }
+
+// The round trip takes runs of characters, Chinese ones a word at a time: each character is
+// tried in a run of three between ASCII, and alone at the very end of the text.
+TEST(DirectConversion, RoundTripAgreesWithIcuOnEveryBmpCharacter) {
+  int accepted = 0;
+  for (char32_t c = 1; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (const std::string& utf8 : {"<" + Utf8Of(c) + Utf8Of(c) + Utf8Of(c) + ">", Utf8Of(c)}) {
+      std::string out(utf8.size(), '\0');
+      char* end = out.data();
+      if (!RoundTripUtf8(utf8, end)) continue;
+      ++accepted;
+      out.resize(static_cast<size_t>(end - out.data()));
+      ASSERT_EQ(out, IcuGbkToUtf8(IcuUtf8ToGbk(utf8))) << std::hex << static_cast<unsigned>(c);
+    }
+  }
+  EXPECT_GT(accepted, 2 * 20000);
+}
