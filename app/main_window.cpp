@@ -17,6 +17,7 @@
 #include "app/search_loop.h"
 #include "app/window_download.h"
 #include "app/window_names.h"
+#include "sys/after_first_paint.h"
 #include "sys/font_warm_up.h"
 #include "sys/ini_file.h"
 #include "sys/paths.h"
@@ -64,7 +65,9 @@ void ShowAttempts(int attempts) {
 
 MainWindow::MainWindow(SiteConfig site, QWidget* parent)
     : FormWindow(kMainWindowFrame, parent), site_(std::move(site)) {
-  setWindowIcon(ApplicationIcon());
+  // Decoding the icon's seven sizes takes a few milliseconds that the first paint need not
+  // wait for: the window system takes an icon set just after as well.
+  new AfterFirstPaint(*this, [this] { setWindowIcon(ApplicationIcon()); });
   RegisterDownloadWindows();
   // The controls lay out their texts at once: with the font configuration read, not twice.
   WaitFontWarmUp();

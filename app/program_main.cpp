@@ -2,17 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <system_error>
-#include <utility>
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "sys/after_first_paint.h"
 #include "sys/paths.h"
 #include "sys/shutdown_routines.h"
 #include "sys/worker.h"
@@ -22,28 +19,6 @@ namespace {
 
 // How long the end of the program waits for workers it has asked to stop.
 constexpr std::chrono::milliseconds kWorkerGrace{3000};
-
-// Calls `then` once the window's first paint is done, from the event loop. Goes with the
-// window.
-class AfterFirstPaint : public QObject {
- public:
-  AfterFirstPaint(QWidget& window, std::function<void()> then)
-      : QObject(&window), then_(std::move(then)) {
-    window.installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && then_) {
-      watched->removeEventFilter(this);
-      QTimer::singleShot(0, this, std::exchange(then_, nullptr));
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> then_;
-};
 
 }  // namespace
 

@@ -2,8 +2,38 @@
 
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+namespace {
+
+// Qt sizes header sections with a bold copy of the header's font, made for sections it
+// highlights. A report view highlights none, and for a Chinese header the bold copy means
+// finding and loading a bold Chinese face at start-up that is never drawn: this header is sized
+// with the font it paints with.
+class ReportHeader : public QHeaderView {
+ public:
+  explicit ReportHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int logicalIndex) const override {
+    ensurePolished();
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.section = logicalIndex;
+    option.fontMetrics = fontMetrics();
+    option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    if (isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+  }
+};
+
+}  // namespace
 
 ReportView::ReportView(bool singleSelection, QWidget* parent) : QTreeWidget(parent) {
+  setHeader(new ReportHeader(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "sys/ini_file.h"
@@ -78,9 +79,10 @@ TEST_F(MainWindowForm, TheResultListHasSixColumnsAndTakesSeveralRows) {
   EXPECT_EQ(list->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
-TEST_F(MainWindowForm, CarriesTheApplicationIcon) {
+// Set once the window has painted, so the first paint does not wait for its decoding.
+TEST_F(MainWindowForm, CarriesTheApplicationIconOnceShown) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->windowIcon().isNull(); }, 5000));
   const QIcon icon = window_->windowIcon();
-  ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
   EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
 }
