@@ -97,8 +97,11 @@ void MainWindow::OnCreated() {
 }
 
 void MainWindow::OnFirstActivated() {
-  // The panel was docked when both windows first showed, before a window manager had framed
-  // them; with their frames known now, it goes against the edge again.
+  // The activation may come before the panel's turn after the first paint: the panel opens
+  // now, so that it is there before the first-run notice.
+  OpenPanel();
+  // The panel was docked as it opened, perhaps before a window manager had framed both
+  // windows; with their frames known now, it goes against the edge again.
   DockDownloadPanel();
   const std::string marker = FirstRunMarker();
   if (ReadIniValue(marker, ".", ".", "0") != "0") return;
@@ -120,6 +123,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   FormWindow::showEvent(event);
+  if (panelAwaited_) return;
+  panelAwaited_ = true;
+  // The panel opens once this window has painted: the window the user starts in shows without
+  // waiting for the panel's controls and paint.
+  new AfterFirstPaint(*this, [this] { OpenPanel(); });
+}
+
+void MainWindow::OpenPanel() {
   if (panelOpened_) return;
   panelOpened_ = true;
   OpenDownloadPanel();

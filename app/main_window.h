@@ -2,7 +2,7 @@
 // The start window, where the user searches: a keyword box, the "搜索" button, the time of the
 // last search, the result list and the attempt count. It keeps the site configuration for
 // the handlers of every window, and owns the download side's windows: DownloadPanel opens
-// against its right edge when it is first shown.
+// against its right edge once the window has first painted (or been activated).
 
 #include <string_view>
 
@@ -37,8 +37,11 @@ class MainWindow : public FormWindow {
  private:
   void AddControls();
   void OnSearchClicked();
+  // Opens DownloadPanel against this window, once.
+  void OpenPanel();
 
   SiteConfig site_;
   SearchLoop* search_ = nullptr;  // the search running inside the click handler, if any
+  bool panelAwaited_ = false;     // shown: the panel opens after the first paint
   bool panelOpened_ = false;
 };

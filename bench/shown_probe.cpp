@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -64,9 +63,17 @@ bool IsWatchedWindow(const QWindow* window) {
   return false;
 }
 
+const auto kReport = static_cast<QEvent::Type>(QEvent::User + 1);
+
 class ShownProbe : public QObject {
  public:
   using QObject::QObject;
+
+  bool event(QEvent* event) override {
+    if (event->type() != kReport) return QObject::event(event);
+    ReportAndEnd();
+    return true;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -74,8 +81,9 @@ class ShownProbe : public QObject {
     const auto* window = qobject_cast<QWindow*>(watched);
     if (window && window->isExposed() && IsWatchedWindow(window)) {
       reported_ = true;
-      // The expose is handled by painting the window; the report follows right after it.
-      QTimer::singleShot(0, &ReportAndEnd);
+      // The expose is handled by painting the window; the report follows right after it,
+      // ahead of whatever the program has queued meanwhile.
+      QCoreApplication::postEvent(this, new QEvent(kReport), Qt::HighEventPriority);
     }
     return false;
   }

@@ -53,6 +53,8 @@ class MainWindowOnDemo : public ::testing::Test {
     site.fileHost = demo_.HostPort();
     window_ = std::make_unique<MainWindow>(site);
     window_->Load();
+    // The panel opens once the window has painted.
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsLoaded(kDownloadPanel); }, 5000));
   }
 
   void TearDown() override {

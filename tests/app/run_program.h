@@ -1,6 +1,7 @@
 #pragma once
-// Runs the whole start-up (RunProgram) the way a user would: waits until MainWindow shows,
-// lets the test look at the running program, then closes the window, which ends the run.
+// Runs the whole start-up (RunProgram) the way a user would: waits until MainWindow shows and
+// its panel has opened, lets the test look at the running program, then closes the window,
+// which ends the run.
 
 #include <functional>
 
@@ -12,8 +13,8 @@
 #include "sys/window_layer.h"
 
 // Returns RunProgram's exit status. `whileShown` runs once inside the message loop, as soon as
-// MainWindow is visible. A run that has not ended after `giveUpMs` is ended by force, and
-// `gaveUp` (when given) says so.
+// MainWindow is visible and DownloadPanel open. A run that has not ended after `giveUpMs` is
+// ended by force, and `gaveUp` (when given) says so.
 inline int RunProgramUntilClosed(const SiteConfig& site,
                                  const std::function<void()>& whileShown = {},
                                  int giveUpMs = 10'000, bool* gaveUp = nullptr) {
@@ -22,7 +23,8 @@ inline int RunProgramUntilClosed(const SiteConfig& site,
   poll.setInterval(10);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     FormWindow* window = FindFormWindow(kMainWindow);
-    if (closed || !window || !window->isVisible()) return;
+    // Shown in full: the panel opens once MainWindow has painted.
+    if (closed || !window || !window->isVisible() || !IsLoaded(kDownloadPanel)) return;
     closed = true;
     poll.stop();
     if (whileShown) whileShown();
