@@ -65,9 +65,13 @@ void ShowAttempts(int attempts) {
 
 MainWindow::MainWindow(SiteConfig site, QWidget* parent)
     : FormWindow(kMainWindowFrame, parent), site_(std::move(site)) {
-  // Decoding the icon's seven sizes takes a few milliseconds that the first paint need not
-  // wait for: the window system takes an icon set just after as well.
-  new AfterFirstPaint(*this, [this] { setWindowIcon(ApplicationIcon()); });
+  // What the first paint need not wait for comes right after it: DownloadPanel, with its
+  // controls and its own paint, and the icon, whose seven sizes take milliseconds to decode
+  // (the window system takes an icon set just after as well).
+  new AfterFirstPaint(*this, [this] {
+    OpenPanel();
+    setWindowIcon(ApplicationIcon());
+  });
   RegisterDownloadWindows();
   // The controls lay out their texts at once: with the font configuration read, not twice.
   WaitFontWarmUp();
@@ -119,15 +123,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   FormWindow::closeEvent(event);
   // The search ends at once: its controls go with the window.
   if (event->isAccepted() && search_) search_->Cancel();
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-  FormWindow::showEvent(event);
-  if (panelAwaited_) return;
-  panelAwaited_ = true;
-  // The panel opens once this window has painted: the window the user starts in shows without
-  // waiting for the panel's controls and paint.
-  new AfterFirstPaint(*this, [this] { OpenPanel(); });
 }
 
 void MainWindow::OpenPanel() {

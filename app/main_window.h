@@ -30,7 +30,6 @@ class MainWindow : public FormWindow {
   void OnCreated() override;
   void OnFirstActivated() override;
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   // Tab and Shift+Tab go round this window's own controls only.
   bool focusNextPrevChild(bool next) override;
 
@@ -42,6 +41,5 @@ class MainWindow : public FormWindow {
 
   SiteConfig site_;
   SearchLoop* search_ = nullptr;  // the search running inside the click handler, if any
-  bool panelAwaited_ = false;     // shown: the panel opens after the first paint
   bool panelOpened_ = false;
 };

@@ -261,8 +261,7 @@ bool IdeographsRoundTrip() {
 // byte below 0x80 or `end`; both pointers move past what was taken. False when RoundTripUtf8
 // declines a character of it. `to` may be written up to one byte past what is taken while
 // four or more input bytes remain: never past the input's own length, which is the room
-// callers keep.
-// `ideographs`: IdeographsRoundTrip(), asked once by the caller.
+// callers keep. `ideographs` is IdeographsRoundTrip(), asked once by the caller.
 [[gnu::always_inline]] inline bool RoundTripRun(const unsigned char*& p, const unsigned char* end,
                                                 char*& to, bool ideographs) {
   do {

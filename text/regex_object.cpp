@@ -52,8 +52,7 @@ uint32_t CompileFlags(const RegexOptions& options) {
   return flags;
 }
 
-// `pattern` in code page 936: pages are cut with the same pattern again and again, so the
-// conversion is made only when compiling.
+// `pattern` is in code page 936; it goes to UTF-8 only when it has to be compiled.
 CodePtr Compile(const std::string& pattern, uint32_t flags) {
   // Pages are cut with the same few patterns again and again: keep the last ones compiled.
   struct Entry {
@@ -100,9 +99,9 @@ pcre2_match_context* MatchContext() {
 }
 
 // Match data for `pairs` offset pairs, kept per thread: a fresh one per search cost an
-// allocation, and its heap frames grow once instead of at every search.
-// The interpreter keeps its heap frames (up to the heap limit) in the match data: after a search
-// that used it, `release` frees them rather than keeping them for the thread's lifetime.
+// allocation. The interpreter keeps its heap frames (up to the heap limit) in the match data:
+// after a search that used it, `release` frees them rather than keep them for the thread's
+// lifetime.
 pcre2_match_data* MatchData(uint32_t pairs, bool release = false) {
   thread_local std::unique_ptr<pcre2_match_data, MatchDataFree> data;
   if (release) {
