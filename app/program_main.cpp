@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <QApplication>
+#include <QFont>
 
 #include "app/globals.h"
 #include "app/main_window.h"
@@ -23,6 +24,12 @@ constexpr std::chrono::milliseconds kWorkerGrace{3000};
 }  // namespace
 
 int ProgramMain(const SiteConfig& site) {
+  // Chinese and Latin text read right without OpenType shaping (Qt still shapes the scripts
+  // that need it). Unshaped, the first texts laid out skip building HarfBuzz's plans for the
+  // large CJK face, a few milliseconds before the window can show.
+  QFont font = QApplication::font();
+  font.setStyleStrategy(QFont::PreferNoShaping);
+  QApplication::setFont(font);
   InitGlobals();
   RegisterShutdownRoutine(ReleaseGlobals);
   MainWindow mainWindow(site);
