@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kWorkerGrace{3000};
 int ProgramMain(const SiteConfig& site) {
   // Chinese and Latin text read right without OpenType shaping (Qt still shapes the scripts
   // that need it). Unshaped, the first texts laid out skip building HarfBuzz's plans for the
-  // large CJK face, a few milliseconds before the window can show.
+  // large CJK face, about a millisecond before the window can show.
   QFont font = QApplication::font();
   font.setStyleStrategy(QFont::PreferNoShaping);
   QApplication::setFont(font);
