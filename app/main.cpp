@@ -3,45 +3,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-#include <QApplication>
-#include <QCoreApplication>
-
-#include "app/cli_commands.h"
-#include "app/command_line.h"
-#include "app/demo_mode.h"
-#include "app/program_main.h"
-#include "app/site_config.h"
-#include "sys/font_warm_up.h"
-#include "web/web_settings.h"
-
-namespace {
-
-// The windows need a display; a command runs without one, on a QCoreApplication.
-template <typename Application, typename Run>
-int RunWith(int argc, char** argv, const CommandLine& commandLine, SiteConfig site, Run run) {
-  // A command needs libcurl at once. The windows show without it (ProgramMain sets it up once
-  // MainWindow has painted) but not without their fonts, whose configuration a thread reads
-  // meanwhile.
-  if constexpr (std::is_same_v<Application, QApplication>) {
-    StartFontWarmUp();
-  } else {
-    WebGlobalInit();
-  }
-  Application app(argc, argv);
-  DemoModuleSite demo;
-  if (commandLine.demo && !UseDemoSite(demo, site)) {
-    const std::string& why = demo.Error();
-    std::fprintf(stderr, "novelfetch: the demo site could not start%s%s\n", why.empty() ? "" : ": ",
-                 why.c_str());
-    return kExitJobFailed;
-  }
-  return run(site);
-}
-
-}  // namespace
+#include "app/cli/cli_commands.h"
+#include "app/cli/cli_output.h"
+#include "app/cli/command_line.h"
+#include "app/cli/demo_mode.h"
+#include "app/windows/program_main.h"
+#include "core/site_profile.h"
 
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed =
@@ -52,14 +21,28 @@ int main(int argc, char** argv) {
   }
   const CommandLine& commandLine = *parsed.commandLine;
   std::string error;
-  const std::optional<SiteConfig> site = SiteConfigFor(commandLine, &error);
-  if (!site) {
+  std::vector<ProfileProblem> problems;
+  std::optional<SiteProfile> profile = ProfileFor(commandLine, &problems, &error);
+  if (!profile) {
     std::fprintf(stderr, "novelfetch: %s\n", error.c_str());
     return kExitUsage;
   }
-  if (commandLine.command == Command::kWindows) {
-    return RunWith<QApplication>(argc, argv, commandLine, *site, RunProgram);
+  const bool windows = commandLine.command == Command::kWindows;
+  // The window says so in a notice and carries on with the built-in values; a command stops.
+  if (!windows && !problems.empty()) {
+    for (const ProfileProblem& problem : problems) {
+      std::fprintf(stderr, "novelfetch: %s: %s: %s\n", TerminalLine(problem.file).c_str(),
+                   problem.key.c_str(), TerminalLine(problem.reason).c_str());
+    }
+    return kExitUsage;
   }
-  return RunWith<QCoreApplication>(argc, argv, commandLine, *site,
-                                   [&](const SiteConfig& s) { return RunCommand(commandLine, s); });
+  DemoModuleSite demo;
+  if (commandLine.demo && !UseDemoSite(demo, *profile)) {
+    const std::string& why = demo.Error();
+    std::fprintf(stderr, "novelfetch: the demo site could not start%s%s\n", why.empty() ? "" : ": ",
+                 why.c_str());
+    return kExitJobFailed;
+  }
+  if (windows) return RunWindows(argc, argv, *profile, problems);
+  return RunCommand(commandLine, *profile);
 }

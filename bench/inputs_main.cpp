@@ -10,7 +10,7 @@
 
 #include "bench/bench_inputs.h"
 #include "text/code_page.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result_rows.h"
+#include "core/result_rows.h"
 #include "bench/bench_inputs.h"
 #include "text/code_page.h"
 #include "text/emphasis_free.h"
 #include "text/regex_object.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

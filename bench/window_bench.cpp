@@ -21,11 +21,11 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include "app/globals.h"
-#include "app/main_window.h"
-#include "app/result_list.h"
-#include "app/search_request.h"
-#include "app/window_names.h"
+#include "app/windows/globals.h"
+#include "app/windows/main_window.h"
+#include "app/windows/result_list.h"
+#include "core/search_request.h"
+#include "app/windows/window_names.h"
 #include "bench/bench_inputs.h"
 #include "demo/demo_site.h"
 #include "sys/window_layer.h"
@@ -71,7 +71,7 @@ class BenchWindow {
     options.searchResultCount = kSearchResults;
     if (!demo_.SetOptions(options) || !demo_.Start()) return false;
     InitGlobals();
-    SiteConfig site;
+    SiteProfile site;
     site.novelHost = demo_.HostPort();
     site.fileHost = demo_.HostPort();
     window_ = std::make_unique<MainWindow>(site);

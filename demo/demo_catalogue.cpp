@@ -7,7 +7,7 @@
 #include "text/code_page.h"
 #include "text/text_find.h"
 #include "text/url_encode.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

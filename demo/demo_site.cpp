@@ -8,7 +8,7 @@
 #include "demo/demo_pages.h"
 #include "demo/percent_decode.h"
 #include "demo/search_form.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "text/code_page.h"
 #include "text/emphasis_free.h"
 #include "text/regex_object.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

@@ -18,6 +18,13 @@ class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
     return *registry;
   }
 
+  // At the end of the process, threads not yet joined are let go rather than end it.
+  ~WorkerRegistry() {
+    for (Entry& entry : entries_) {
+      if (entry.thread.joinable()) entry.thread.detach();
+    }
+  }
+
   WorkerHandle Start(WorkerRoutine routine, int argument) {
     auto handle = std::make_shared<WorkerThread>();
     std::lock_guard lock(mutex_);

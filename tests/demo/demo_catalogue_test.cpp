@@ -16,7 +16,7 @@
 #include "text/code_page.h"
 #include "text/regex_object.h"
 #include "text/text_find.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 
 namespace {
 

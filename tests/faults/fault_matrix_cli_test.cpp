@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "sys/tick_count.h"
-#include "tests/app/cli_run.h"
+#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_rows.h"
 
 namespace {

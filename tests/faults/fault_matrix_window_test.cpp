@@ -13,11 +13,11 @@
 
 #include <QTimer>
 
-#include "app/program_main.h"
+#include "app/windows/program_main.h"
 #include "sys/tick_count.h"
 #include "sys/worker.h"
-#include "tests/app/download_fixture.h"
-#include "tests/app/run_program.h"
+#include "tests/windows/download_fixture.h"
+#include "tests/windows/run_program.h"
 #include "tests/faults/fault_rows.h"
 #include "web/web_settings.h"
 
@@ -97,7 +97,7 @@ class WindowFaultEndlessSearch : public ::testing::TestWithParam<EndlessSearchFa
   NoticeWatcher notices_;
   OpenedPages pages_;
   DemoSite demo_;
-  SiteConfig site_;
+  SiteProfile site_;
   std::filesystem::path savedDirectory_ = std::filesystem::current_path();
 };
 

@@ -13,7 +13,7 @@
 
 #include "demo/demo_site.h"
 #include "tests/faults/read_only_folder.h"
-#include "tests/sys/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace faults {
 

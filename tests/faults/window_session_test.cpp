@@ -11,13 +11,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/save_directory.h"
-#include "app/window_names.h"
+#include "core/save_directory.h"
+#include "app/windows/window_names.h"
 #include "demo/demo_site.h"
 #include "sys/paths.h"
 #include "sys/window_layer.h"
-#include "tests/app/main_window_fixture.h"
-#include "tests/app/run_program.h"
+#include "tests/windows/main_window_fixture.h"
+#include "tests/windows/run_program.h"
 #include "text/code_page.h"
 #include "web/web_settings.h"
 
@@ -71,7 +71,7 @@ class WindowSession : public ::testing::Test {
 };
 
 TEST_F(WindowSession, SearchesSavesInBothModesAndEnds) {
-  SiteConfig site;
+  SiteProfile site;
   site.novelHost = demo_.HostPort();
   site.fileHost = demo_.HostPort();
   site.startPage = demo_.Url("/");

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/sys/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "tests/sys/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "sys/qt_text.h"
 #include "tests/sys/qt_watchers.h"
-#include "tests/sys/test_folder.h"
+#include "tests/support/test_folder.h"
 #include "tests/sys/test_form.h"
 
 namespace {

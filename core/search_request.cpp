@@ -1,0 +1,28 @@
+#include "core/search_request.h"
+
+#include "text/bytes.h"
+#include "web/fetch.h"
+
+std::string SearchBody(const SiteProfile& profile, std::string_view keyword) {
+  return ExpandTemplate(profile.searchBody, profile, {.keyword = keyword});
+}
+
+std::string SearchAddress(const SiteProfile& profile, std::string_view keyword) {
+  return "http://" + profile.novelHost +
+         ExpandTemplate(profile.searchPath, profile, {.keyword = keyword});
+}
+
+SearchAttempt MakeSearchAttempt(const SiteProfile& profile, std::string_view keyword,
+                                std::uint64_t searchNumber) {
+  return {SearchAddress(profile, keyword), SearchBody(profile, keyword), searchNumber};
+}
+
+SearchAnswer SearchRequest(const SearchAttempt& attempt, const std::atomic<bool>* abort) {
+  FetchParams params;
+  params.method = 1;
+  params.bodyText = attempt.body;
+  params.abort = abort;
+  SearchAnswer answer;
+  answer.body.assign(BytesView(FetchBytes(attempt.address, params)));
+  return answer;
+}

@@ -1,0 +1,104 @@
+// Parsing the command line, and the profile it asks for.
+#include "app/cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/cli/demo_mode.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
+
+TEST(CommandLineOptions, HostOptionsWinOverTheConfigurationAndTheProfile) {
+  TestFolder folder;
+  folder.Write("site.ini",
+               "[Site]\nNovelHost=file.test\nFileHost=files.test\nStartPage=page.test\n"
+               "CaFile=file.pem\n");
+  folder.Write("profile.ini", "[Site]\nFileHost=profile.test\nSearchPath=/p\n");
+  const ParsedCommandLine parsed =
+      Parse({"--config", folder.Text() + "site.ini", "--profile", folder.Text() + "profile.ini",
+             "--site", "cli.test:81", "--start-page", "", "--ca-file",
+             "/certs/\xE5\xB0\x8F\xE8\xAF\xB4.pem"});  // UTF-8 from the terminal
+  ASSERT_TRUE(parsed.commandLine);
+  std::string error;
+  std::vector<ProfileProblem> problems;
+  const std::optional<SiteProfile> profile = ProfileFor(*parsed.commandLine, &problems, &error);
+  ASSERT_TRUE(profile) << error;
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(profile->novelHost, "cli.test:81");
+  EXPECT_EQ(profile->fileHost, "profile.test");
+  EXPECT_EQ(profile->searchPath, "/p");
+  EXPECT_EQ(profile->startPage, "");  // given empty: no page, not the file's
+  EXPECT_EQ(profile->caFile, "/certs/小说.pem");
+  EXPECT_FALSE(parsed.commandLine->demo);
+}
+
+TEST(CommandLineOptions, ANamedFileMustExist) {
+  for (const char* option : {"--config", "--profile"}) {
+    const ParsedCommandLine parsed = Parse({option, "/no/such/novelfetch.ini"});
+    ASSERT_TRUE(parsed.commandLine);
+    std::string error;
+    EXPECT_FALSE(ProfileFor(*parsed.commandLine, nullptr, &error)) << option;
+    EXPECT_NE(error.find("/no/such/novelfetch.ini"), std::string::npos) << option;
+  }
+}
+
+TEST(CommandLineOptions, NoArgumentsStartTheWindows) {
+  const ParsedCommandLine parsed = Parse({});
+  ASSERT_TRUE(parsed.commandLine);
+  EXPECT_EQ(parsed.commandLine->command, Command::kWindows);
+  EXPECT_FALSE(parsed.commandLine->configFile);
+  EXPECT_FALSE(parsed.commandLine->profileFile);
+  EXPECT_FALSE(parsed.commandLine->hosts.novelHost);
+  EXPECT_FALSE(parsed.commandLine->demo);
+}
+
+TEST(CommandLineOptions, CheckSiteTakesAKeywordAndJson) {
+  const ParsedCommandLine parsed = Parse({"check-site", "--keyword", "\xE7\xBA\xA2", "--json"});
+  ASSERT_TRUE(parsed.commandLine) << parsed.output;
+  EXPECT_EQ(parsed.commandLine->command, Command::kCheckSite);
+  EXPECT_EQ(parsed.commandLine->keyword, "红");
+  EXPECT_TRUE(parsed.commandLine->json);
+}
+
+TEST(CommandLineOptions, HelpAndMistakesEndAtOnce) {
+  const ParsedCommandLine help = Parse({"--help"});
+  EXPECT_FALSE(help.commandLine);
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_FALSE(help.outputIsError);
+  EXPECT_NE(help.output.find("--file-host"), std::string::npos);
+  EXPECT_NE(help.output.find("--profile"), std::string::npos);
+  EXPECT_NE(help.output.find("check-site"), std::string::npos);
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--no-such-option"}, {"--site"}, {"stray"}}) {
+    const ParsedCommandLine parsed = Parse(wrong);
+    EXPECT_FALSE(parsed.commandLine);
+    EXPECT_NE(parsed.exitStatus, 0);
+    EXPECT_TRUE(parsed.outputIsError);
+    EXPECT_FALSE(parsed.output.empty());
+  }
+}
+
+TEST(DemoMode, PointsBothHostsAtTheDemoSiteAndOpensNoPage) {
+  DemoModuleSite demo;
+  SiteProfile profile;
+  profile.novelHost = "a.test";
+  profile.fileHost = "b.test";
+  profile.startPage = "page.test";
+  ASSERT_TRUE(
+      UseDemoSite(demo, profile, {std::filesystem::path(NOVELFETCH_DEMO_MODULE).parent_path()}))
+      << demo.Error();
+  EXPECT_NE(demo.HostPort(), "127.0.0.1:0");
+  EXPECT_EQ(profile.novelHost, demo.HostPort());
+  EXPECT_EQ(profile.novelHost.rfind("127.0.0.1:", 0), 0u) << profile.novelHost;
+  EXPECT_EQ(profile.fileHost, profile.novelHost);
+  EXPECT_EQ(profile.startPage, "");
+}
+
+}  // namespace
