@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "bench/bench_inputs.h"
-#include "text/code_page.h"
 #include "core/builtin_profile.h"
+#include "text/code_page.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ void ReportRows(benchmark::State& state, std::size_t pageBytes) {
 // The search command's path from the answer's body to its rows: the window's and the command
 // line's shared cutting routine on the body as the site sent it.
 std::vector<ResultRow> CutSearchRows(std::string_view bodyUtf8, RegexObject& regex) {
-  return CutResultRows(regex, bodyUtf8);
+  return CutResultRows(regex, kResultPattern, bodyUtf8);
 }
 
 void BM_CutRows(benchmark::State& state) {

@@ -24,9 +24,9 @@
 #include "app/windows/globals.h"
 #include "app/windows/main_window.h"
 #include "app/windows/result_list.h"
-#include "core/search_request.h"
 #include "app/windows/window_names.h"
 #include "bench/bench_inputs.h"
+#include "core/search_request.h"
 #include "demo/demo_site.h"
 #include "sys/window_layer.h"
 #include "sys/worker.h"
@@ -136,7 +136,7 @@ void BM_RowsShown(benchmark::State& state) {
     std::string answer = page;
     const int paints = g_bench->ListPaints();
     state.ResumeTiming();
-    const int shown = ShowResultRows(std::move(answer));
+    const int shown = ShowResultRows(SiteProfile(), std::move(answer));
     const bool painted = g_bench->WaitForListPaint(paints);
     if (shown != count || !painted) {
       state.SkipWithError("the rows were not shown");
@@ -170,8 +170,10 @@ void BM_SearchClick(benchmark::State& state) {
 
 // The site's own answer to the same post, taken by the same client on this thread.
 void BM_SiteAnswer(benchmark::State& state) {
-  const std::string address = SearchAddress(g_bench->Demo().HostPort());
-  const std::string body = SearchBody(Keyword());
+  SiteProfile profile;
+  profile.novelHost = g_bench->Demo().HostPort();
+  const std::string address = SearchAddress(profile, Keyword());
+  const std::string body = SearchBody(profile, Keyword());
   for (auto _ : state) {
     FetchParams params;
     params.method = 1;

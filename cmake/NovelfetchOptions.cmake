@@ -6,6 +6,11 @@ add_library(nf_options INTERFACE)
 target_compile_features(nf_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(nf_options INTERFACE -Wall -Wextra)
+# CI and every preset build with warnings as errors (NOVELFETCH_WERROR).
+option(NOVELFETCH_WERROR "Treat warnings as errors" OFF)
+if(NOVELFETCH_WERROR)
+  target_compile_options(nf_options INTERFACE -Werror)
+endif()
 
 # Texts are code page 936 bytes, so narrow literals in sys/, app/ and the tests are compiled
 # as GB18030 (the same bytes as CP936 for every character CP936 holds; plain GBK breaks on

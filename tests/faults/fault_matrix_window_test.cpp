@@ -16,9 +16,9 @@
 #include "app/windows/program_main.h"
 #include "sys/tick_count.h"
 #include "sys/worker.h"
+#include "tests/faults/fault_rows.h"
 #include "tests/windows/download_fixture.h"
 #include "tests/windows/run_program.h"
-#include "tests/faults/fault_rows.h"
 #include "web/web_settings.h"
 
 namespace {

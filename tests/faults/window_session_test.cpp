@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "core/save_directory.h"
 #include "app/windows/window_names.h"
+#include "core/save_directory.h"
 #include "demo/demo_site.h"
 #include "sys/paths.h"
 #include "sys/window_layer.h"
