@@ -30,6 +30,7 @@
 #include "demo/demo_site.h"
 #include "sys/window_layer.h"
 #include "sys/worker.h"
+#include "tests/sys/paint_counter.h"
 #include "text/code_page.h"
 #include "web/fetch.h"
 #include "web/web_settings.h"
@@ -41,21 +42,6 @@ constexpr int kSearchResults = 100;
 // Longest wait for a paint or a window to show; far above anything seen.
 constexpr int kPaintWaitMs = 10'000;
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-  int Count() const { return count_; }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count_;
-    return false;
-  }
-
- private:
-  int count_ = 0;
-};
 
 // MainWindow on the demo site, shown, with the first-run notice already seen (the marker lives
 // in a temporary-files folder of its own).

@@ -51,10 +51,10 @@ struct ProfileProblem {
 
 // Host values given on the command line; an omitted one leaves the files' value.
 struct HostOverrides {
-  std::optional<std::string> novelHost;
-  std::optional<std::string> fileHost;
-  std::optional<std::string> startPage;
-  std::optional<std::string> caFile;
+  std::optional<std::string> novelHost = {};
+  std::optional<std::string> fileHost = {};
+  std::optional<std::string> startPage = {};
+  std::optional<std::string> caFile = {};
 };
 
 // The configuration file in the settings folder (beside the program for a portable build).
@@ -71,10 +71,10 @@ SiteProfile LoadSiteProfile(const std::vector<std::string>& files, const HostOve
 // The values a template's placeholders stand for. {keyword} and {name} are written as the
 // UTF-8 bytes of their text, each as "%" and two upper-case hex digits.
 struct TemplateValues {
-  std::string_view keyword;
-  std::string_view year;
-  std::string_view name;
-  std::string_view page;
+  std::string_view keyword = {};
+  std::string_view year = {};
+  std::string_view name = {};
+  std::string_view page = {};
 };
 
 // `profileTemplate` with each placeholder replaced: {keyword}, {novel_host}, {file_host},

@@ -40,7 +40,7 @@ TEST(SearchRequest, TheWireCarriesTheProfilesPathAndBody) {
 
 // Any body the site sends is its answer, even one whose text is empty; only no body is none.
 TEST(SearchRequest, AnyBodyIsAnAnswer) {
-  for (const std::string body :
+  for (const std::string& body :
        {std::string("\0<html>", 7), std::string("\xE4\xB6\xAE"), std::string("<html>")}) {
     nf_test::RawHttpServer server(nf_test::HttpResponse(200, body));
     const SearchAnswer answer =

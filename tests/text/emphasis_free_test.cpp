@@ -28,7 +28,9 @@ TEST_P(EmphasisFreeTable, OnePassGivesThePlainWaysText) {
   for (std::string utf8 : {std::string(), std::string(c.body.size() + 40, 'x')}) {
     const bool taken = Utf8WithoutEmphasis(c.body, utf8);
     EXPECT_EQ(taken, c.onePass);
-    if (taken) EXPECT_EQ(utf8, expected);
+    if (taken) {
+      EXPECT_EQ(utf8, expected);
+    }
   }
 }
 

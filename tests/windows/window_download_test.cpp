@@ -20,6 +20,7 @@
 
 #include "app/windows/download_panel.h"
 #include "sys/qt_text.h"
+#include "tests/sys/paint_counter.h"
 #include "tests/windows/download_fixture.h"
 
 namespace {
@@ -30,23 +31,6 @@ constexpr std::uint64_t kSlowBookBytes = 256 * 1024;
 constexpr int kSlowBytesPerSecond = 256 * 1024;
 constexpr int kWatchMs = 40;
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-  ~PaintCounter() override { widget_->removeEventFilter(this); }
-  int Count() const { return count_; }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count_;
-    return false;
-  }
-
- private:
-  QWidget* widget_;
-  int count_ = 0;
-};
 
 // A click as the window system delivers it: queued, and handled only when the window thread
 // takes user input again.
@@ -117,7 +101,7 @@ class SlowDownload : public DownloadSideOnDemo {
 
 TEST_F(SlowDownload, ThePanelShowsProgressAndRepaintsWhileAClickWaitsForTheEnd) {
   AddSlowRow();
-  PaintCounter paints(FindControl(kDownloadPanel, kPanelProgressLabel));
+  const auto* paints = new PaintCounter(FindControl(kDownloadPanel, kPanelProgressLabel));
   std::vector<std::string> lines;
   std::vector<int> percents;
   std::vector<bool> checkedMeanwhile;
@@ -140,7 +124,7 @@ TEST_F(SlowDownload, ThePanelShowsProgressAndRepaintsWhileAClickWaitsForTheEnd) 
     EXPECT_TRUE(line == "正在连接……" || line.find(" / 256.0 KB") != std::string::npos)
         << GbkToUtf8(line);
   }
-  EXPECT_GE(paints.Count(), 4);
+  EXPECT_GE(paints->Count(), 4);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_GT(*std::max_element(percents.begin(), percents.end()), 0);
   // The click waited in the queue for as long as the download ran.
