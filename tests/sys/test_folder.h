@@ -5,14 +5,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdlib.h>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
-
-#include <QTemporaryDir>
 
 class TestFolder {
  public:
+  TestFolder() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "nf-test-XXXXXX").native();
+    if (mkdtemp(pattern.data())) native_ = pattern;
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  ~TestFolder() {
+    std::error_code error;
+    if (!native_.empty()) std::filesystem::remove_all(native_, error);
+  }
+
   // The folder as a native path and as a path text with a trailing separator.
   const std::filesystem::path& Native() const { return native_; }
   std::string Text() const { return native_.string() + "/"; }
@@ -39,6 +51,5 @@ class TestFolder {
   }
 
  private:
-  QTemporaryDir dir_;
-  std::filesystem::path native_{dir_.path().toStdString()};
+  std::filesystem::path native_;
 };
