@@ -173,7 +173,22 @@ def safe_file_name():
         write("safe_file_name", name, data)
 
 
+def ini_file():
+    # strings: section, key, value; the rest is the file
+    def seed(name, section, key, value, text):
+        write("ini_file", name, provider([section, key, value], text))
+
+    seed("catalog", b"Catalog", b"Catalog", b"/books/", b"[Catalog]\r\nCatalog=D:\\books\\\r\n")
+    seed("quoted", b"Catalog", b"Catalog", b" a ", b'[Catalog]\nCatalog="/books/"\n')
+    seed("marker", b".", b".", b"1", b"")
+    seed("site", b"site", b"MaxPageMB", b"8",
+         b"; profile\n[Site]\nHost=a.example\n\n[Network]\nMaxBookMB=64\n")
+    seed("new_key_unterminated", b"S", b"K", b'"q"', b"[S]\nA=1")
+    seed("gbk", gbk("目录"), gbk("路径"), gbk("小说"), gbk("[目录]\n路径=旧\n"))
+    seed("near_limit", b"S", b"K", b"x" * 10238 + b"\xb0", b"[S]\nK=" + b"y" * 10300 + b"\n")
+
+
 if __name__ == "__main__":
     for make in (extract_between, url_parts, cookies, url_encode, code_page, header_scan,
-                 result_regex, result_block, safe_file_name):
+                 result_regex, result_block, safe_file_name, ini_file):
         make()

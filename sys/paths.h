@@ -33,5 +33,20 @@ std::string ProgramDirectory();
 std::string SettingsDirectory();
 
 // The desktop (kFolderDesktop) or temporary-files (kFolderTemporary) folder, ending with
-// kPathSeparator; "" for any other number.
+// kPathSeparator; "" for any other number. The desktop is XDG_DESKTOP_DIR of the user's
+// user-dirs.dirs ($XDG_CONFIG_HOME, else ~/.config), with $HOME expanded, else
+// HomeFolder() + "Desktop"; whether it exists is not checked. The temporary-files folder is
+// $TMPDIR when that is an absolute path, else /tmp.
 std::string SpecialFolder(int folder);
+
+// The download folder: XDG_DOWNLOAD_DIR as the desktop's above, else HomeFolder() +
+// "Downloads"; ending with kPathSeparator, not checked to exist.
+std::string DownloadFolder();
+
+// The user's home folder: $HOME when it is an absolute path, else the user's password entry;
+// ending with kPathSeparator; "" when neither names one.
+std::string HomeFolder();
+
+// Where books go when the user has chosen nothing: the desktop folder when it is a directory,
+// else the download folder when it is one, else the home folder.
+std::string DefaultSaveFolder();

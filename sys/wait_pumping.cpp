@@ -2,8 +2,10 @@
 
 #include "sys/tick_count.h"
 #include "sys/window_layer.h"
+#include "sys/worker_wake.h"
 
 int WaitPumping(const WorkerHandle& waitHandle, int limitMs) {
+  EnsureWorkerWake();  // before the first look at the worker, so its end cannot go unseen
   const std::int64_t start = TickCount();
   for (;;) {
     const std::int64_t left = limitMs - (TickCount() - start);

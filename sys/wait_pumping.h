@@ -3,9 +3,6 @@
 
 #include "sys/worker.h"
 
-inline constexpr int kWaitSignalled = 0;  // the worker has ended
-inline constexpr int kWaitTimeout = 258;  // the limit was reached
-
 // Waits until `waitHandle`'s routine has returned or `limitMs` milliseconds have passed since
 // the call, whichever is seen first, dispatching window events all the while (other handlers
 // may run inside the wait). Each pass sleeps until the worker ends, an event arrives or the

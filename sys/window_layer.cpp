@@ -15,6 +15,7 @@
 
 #include "sys/form_window.h"
 #include "sys/qt_text.h"
+#include "sys/worker_wake.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ std::string StatusText(std::string_view windowName, std::string_view barName, in
 void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void WaitForEvents(int maxMs) {
+  EnsureWorkerWake();
   QTimer limit;
   limit.setSingleShot(true);
   limit.setTimerType(Qt::PreciseTimer);

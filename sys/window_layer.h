@@ -106,5 +106,6 @@ std::string StatusText(std::string_view windowName, std::string_view barName, in
 // the message loop is left for the loop).
 void ProcessPendingEvents();
 
-// Sleeps until an event arrives or `maxMs` have passed, and dispatches what arrived.
+// Sleeps until an event arrives (the end of any worker counts) or `maxMs` have passed, and
+// dispatches what arrived.
 void WaitForEvents(int maxMs);

@@ -1,14 +1,13 @@
 #include "sys/worker.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <QCoreApplication>
-#include <QEvent>
 
 // Shared with every thread it starts, so a worker left running at exit never outlives it.
 class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
@@ -18,7 +17,11 @@ class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
     return *registry;
   }
 
-  // At the end of the process, threads not yet joined are let go rather than end it.
+  WorkerRegistry() = default;
+  WorkerRegistry(const WorkerRegistry&) = delete;
+  WorkerRegistry& operator=(const WorkerRegistry&) = delete;
+  // Reached at exit once no routine runs any more (each running thread holds the registry),
+  // also when no one called StopAllWorkers: threads not yet joined are let go, not aborted on.
   ~WorkerRegistry() {
     for (Entry& entry : entries_) {
       if (entry.thread.joinable()) entry.thread.detach();
@@ -48,6 +51,19 @@ class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
     return running;
   }
 
+  void SetEndedHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    endedHook_ = std::move(hook);
+  }
+
+  int Wait(const WorkerHandle& handle, int limitMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    std::unique_lock lock(mutex_);
+    const bool ended = cv_.wait_until(lock, deadline, [&] { return handle && handle->Finished(); });
+    return ended ? kWaitSignalled : kWaitTimeout;
+  }
+
   int StopAll(std::chrono::milliseconds grace) {
     std::unique_lock lock(mutex_);
     for (Entry& entry : entries_) entry.handle->RequestStop();
@@ -63,7 +79,10 @@ class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
       }
     }
     entries_.clear();
-    if (left > 0) qWarning("novelfetch: %d worker(s) still running at exit, left to the end", left);
+    if (left > 0) {
+      std::fprintf(stderr, "novelfetch: %d worker(s) still running at exit, left to the end\n",
+                   left);
+    }
     return left;
   }
 
@@ -77,18 +96,10 @@ class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
     std::lock_guard lock(mutex_);
     worker.exitCode_.store(exitCode, std::memory_order_release);
     worker.finished_.store(true, std::memory_order_release);
-    // Any posted event wakes a pumping wait on the window thread; the event itself is ignored.
-    if (!worker.orphaned_) {
-      if (QCoreApplication* app = QCoreApplication::instance()) {
-        QCoreApplication::postEvent(app, new QEvent(WakeEventType()));
-      }
-    }
+    // Under the lock, so StopAll cannot orphan the worker (and the program tear down what
+    // the hook reaches) while the hook runs.
+    if (!worker.orphaned_ && endedHook_) endedHook_();
     cv_.notify_all();
-  }
-
-  static QEvent::Type WakeEventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
   }
 
   bool AllFinishedLocked() const {
@@ -112,13 +123,22 @@ class WorkerRegistry : public std::enable_shared_from_this<WorkerRegistry> {
   }
 
   std::mutex mutex_;
-  std::condition_variable cv_;
+  std::condition_variable cv_;  // notified whenever a worker ends
   std::vector<Entry> entries_;
+  std::function<void()> endedHook_;
 };
 
 WorkerHandle StartWorker(WorkerRoutine routine, int workerArgument) {
   if (!routine) return nullptr;
   return WorkerRegistry::Instance().Start(std::move(routine), workerArgument);
+}
+
+void SetWorkerEndedHook(std::function<void()> hook) {
+  WorkerRegistry::Instance().SetEndedHook(std::move(hook));
+}
+
+int WaitForWorker(const WorkerHandle& handle, int limitMs) {
+  return WorkerRegistry::Instance().Wait(handle, limitMs);
 }
 
 int RunningWorkerCount() { return WorkerRegistry::Instance().Running(); }

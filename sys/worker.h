@@ -36,15 +36,30 @@ using WorkerHandle = std::shared_ptr<WorkerThread>;
 // worker's exit code.
 using WorkerRoutine = std::function<int(int workerArgument, const std::atomic<bool>& stop)>;
 
+// What a wait on a worker gives.
+inline constexpr int kWaitSignalled = 0;  // the worker has ended
+inline constexpr int kWaitTimeout = 258;  // the limit was reached
+
 // Starts `routine(workerArgument, stop)` on a new thread and returns at once; null when the
-// thread could not be created. When the routine returns, the window thread is woken (see
-// WaitPumping). Call on the window thread.
+// thread could not be created. When the routine returns, the worker-ended hook runs.
 WorkerHandle StartWorker(WorkerRoutine routine, int workerArgument = 0);
+
+// Runs `hook` on a worker's own thread right after any worker's routine has returned (and
+// the handle says Finished), until StopAllWorkers leaves that worker behind. The window layer
+// installs one that wakes its pumping wait. The hook runs under the workers' lock: it must be
+// quick and must not start, wait for or stop workers. A later call replaces the hook; an
+// empty one removes it.
+void SetWorkerEndedHook(std::function<void()> hook);
+
+// Blocks the calling thread until `handle`'s routine has returned (kWaitSignalled) or
+// `limitMs` milliseconds have passed (kWaitTimeout), for callers without windows. A null
+// handle waits out the limit. kWaitSignalled comes only after the worker's hook has run.
+int WaitForWorker(const WorkerHandle& handle, int limitMs);
 
 // Number of started workers whose routine has not returned yet.
 int RunningWorkerCount();
 
 // At shutdown: asks every running worker to stop, joins those that end within `grace`, and
-// lets any other run on detached (with a warning) so the program can end. Afterwards no
-// worker wakes the window thread any more. Returns the number of workers left running.
+// lets any other run on detached (with a warning on stderr) so the program can end. Those
+// left running no longer run the worker-ended hook. Returns the number of workers left running.
 int StopAllWorkers(std::chrono::milliseconds grace);

@@ -2,6 +2,7 @@
 // A fresh folder under the temporary-files folder for one test, removed afterwards.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,18 +14,20 @@
 
 class TestFolder {
  public:
+  // Under $TMPDIR when that is an absolute path, else /tmp, as the program's own
+  // temporary-files folder.
   TestFolder() {
-    std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "novelfetch-test.XXXXXX").string();
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::filesystem::path base = tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
+    std::string pattern = (base / "nf-test-XXXXXX").native();
     if (mkdtemp(pattern.data())) native_ = pattern;
   }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
   ~TestFolder() {
     std::error_code error;
     if (!native_.empty()) std::filesystem::remove_all(native_, error);
   }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
 
   // The folder as a native path and as a path text with a trailing separator.
   const std::filesystem::path& Native() const { return native_; }

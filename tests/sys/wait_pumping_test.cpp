@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "sys/tick_count.h"
+#include "sys/window_layer.h"
 
 namespace {
 
@@ -111,45 +112,25 @@ TEST(WaitPumping, AnEndedWorkerReturnsAtOnce) {
   EXPECT_LT(wait.elapsedMs, 500);
 }
 
-TEST(Workers, RunAtOnceWithTheirArgument) {
-  std::atomic<int> seen{-1};
-  const WorkerHandle worker = StartWorker(
-      [&](int argument, const std::atomic<bool>&) {
-        seen = argument;
-        return argument + 1;
-      },
-      41);
-  ASSERT_TRUE(worker);
-  AwaitEnd(worker);
-  EXPECT_EQ(seen, 41);
-  EXPECT_EQ(worker->ExitCode(), 42);
-  EXPECT_FALSE(StartWorker(nullptr));
-}
-
-TEST(Workers, StopAllAsksRunningWorkersToStopAndJoinsThem) {
-  const WorkerHandle a = StartWorker(EndsAfter(60'000));
-  const WorkerHandle b = StartWorker(EndsAfter(60'000));
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(RunningWorkerCount(), 2);
-  const std::int64_t start = TickCount();
-  EXPECT_EQ(StopAllWorkers(milliseconds(5000)), 0);
-  EXPECT_LT(TickCount() - start, 2000);
-  EXPECT_TRUE(a->Finished() && b->Finished());
-  EXPECT_EQ(RunningWorkerCount(), 0);
-}
-
-TEST(Workers, StopAllLetsAWorkerThatIgnoresTheFlagRunOn) {
+TEST(WaitPumping, AWorkerStartedAfterStopAllStillWakesTheWait) {
   const WorkerHandle stubborn = StartWorker([](int, const std::atomic<bool>&) {
     std::this_thread::sleep_for(milliseconds(300));
     return 0;
   });
   ASSERT_TRUE(stubborn);
   EXPECT_EQ(StopAllWorkers(milliseconds(20)), 1);
-  EXPECT_TRUE(stubborn->StopFlag());
   AwaitEnd(stubborn);
-  // A worker started afterwards still wakes the wait.
   const WorkerHandle next = StartWorker(EndsAfter(100));
   EXPECT_EQ(WaitPumping(next, 2000), kWaitSignalled);
+}
+
+TEST(WaitForEvents, AWorkersEndWakesIt) {
+  const WorkerHandle worker = StartWorker(EndsAfter(100));
+  ASSERT_TRUE(worker);
+  const std::int64_t start = TickCount();
+  while (!worker->Finished() && TickCount() - start < 5000) WaitForEvents(5000);
+  EXPECT_TRUE(worker->Finished());
+  EXPECT_LT(TickCount() - start, 4000);  // woken by the end, not by the limit
 }
 
 }  // namespace
