@@ -275,8 +275,10 @@ void DemoSite::AnswerGet(const Snapshot& snapshot, const std::string& path,
     const DemoBook* book = FindFile(books, path);
     book ? AnswerDownload(snapshot, *book, response) : SetPage(response, 404, MakeStatusPage(404));
   } else if (StartsWith(path, kPagePrefix) && EndsWith(path, kPageSuffix)) {
-    const std::string id =
+    const std::string raw =
         path.substr(kPagePrefix.size(), path.size() - kPagePrefix.size() - kPageSuffix.size());
+    // Hostile ids hold control bytes, which a careful client sends percent-encoded.
+    const std::string id = PercentDecode(raw).value_or(raw);
     if (const DemoBook* book = FindBook(books, &DemoBook::pageId, id)) {
       SetPage(response, 200, MakeBookPage(*book));
     } else if (const DemoBook* book = FindBook(books, &DemoBook::downloadId, id)) {

@@ -44,6 +44,13 @@ std::string SearchBody(std::string_view keyword) {
          std::string(kSearchBodySuffix);
 }
 
+Bytes PostBytes(const DemoSite& site, std::string_view body) {
+  FetchParams params;
+  params.method = 1;
+  params.bodyText = body;
+  return FetchBytes(site.Url(kSearchPath), params);
+}
+
 std::string Post(const DemoSite& site, std::string_view body) {
   FetchParams params;
   params.method = 1;
@@ -182,7 +189,7 @@ TEST_F(DemoSiteTest, MalformedSearchGetsTheErrorPageWithoutResults) {
 TEST_F(DemoSiteTest, BookAndDownloadPagesGiveTheLinkAndTheFileServerTheBytes) {
   for (const DemoBook& book : site_.Catalogue()) {
     const std::string name = Gbk(book.name);
-    if (name.find('?') != std::string::npos) continue;  // checked on its own below
+    if (Utf8(name) != book.name) continue;  // a name the text layer cannot hold: see below
     const Rows rows = ResultRows(Post(site_, SearchBody(name)));
     ASSERT_FALSE(rows.empty()) << book.name;
     const std::string link = DownloadLink(site_, rows[0][kColumnPageAddress]);
@@ -382,12 +389,37 @@ TEST_F(DemoSiteTest, HostileNamesAreListedLinkedAndServed) {
   std::vector<std::string> names;
   for (const auto& row : rows) names.push_back(row[kColumnName]);
   EXPECT_EQ(names, (std::vector<std::string>{"../../evil", "..\\..\\evil", "evil\r\nname"}));
+  const std::string page(BytesView(PostBytes(site_, SearchBody(""))));
+  int escapeBooks = 0;
   for (const DemoBook& book : books_) {
     if (std::stoi(book.pageId) < 9000) continue;  // the hostile books come last
-    const std::string link = DownloadLink(site_, site_.Url("/txt/" + book.pageId + ".html"));
-    EXPECT_EQ(link, site_.HostPort() + "/d/file/p/txt/2021/" + Gbk(book.name) + ".txt");
+    if (book.pageId.find_first_not_of("0123456789") == std::string::npos) {
+      // Named like paths: the tool's own two page reads find the link.
+      const std::string link = DownloadLink(site_, site_.Url("/txt/" + book.pageId + ".html"));
+      EXPECT_EQ(link, site_.HostPort() + "/d/file/p/txt/2021/" + Gbk(book.name) + ".txt");
+    } else {
+      // Ids holding control bytes: the page prints them raw, and answers them percent-encoded.
+      ++escapeBooks;
+      EXPECT_NE(page.find("\" class=\"g\">" + site_.Url("/txt/" + book.pageId + ".html") + "</a>"),
+                std::string::npos)
+          << book.pageId;
+      const std::string bookPage(
+          BytesView(FetchBytes(site_.Url("/txt/" + UrlEncode(book.pageId, true) + ".html"))));
+      EXPECT_NE(bookPage.find("href=\"/txt/" + book.downloadId + ".html\""), std::string::npos);
+      const std::string downloadPage(
+          BytesView(FetchBytes(site_.Url("/txt/" + UrlEncode(book.downloadId, true) + ".html"))));
+      EXPECT_NE(downloadPage.find("http://" + site_.HostPort() + "/d/file/p/txt/2021/" +
+                                  book.linkName + ".txt\""),
+                std::string::npos);
+    }
+    EXPECT_NE(page.find("target=\"_blank\">" + book.name + "</a>"), std::string::npos) << book.name;
     DownloadStatus status;
     EXPECT_TRUE(Download(site_.Url(DemoBookFilePath(book)), &status) == DemoBookBytes(book));
+  }
+  EXPECT_EQ(escapeBooks, 3);
+  // The terminal controls among the names, raw on the page.
+  for (std::string_view control : {"\x1B]52;c;", "\x1B[2J", "\x1B]8;;", "\xC2\x9B", "\xC2\x9D"}) {
+    EXPECT_NE(page.find(control), std::string::npos) << Utf8(control);
   }
 }
 
