@@ -178,10 +178,12 @@ std::vector<DemoBook> DemoCatalogue(const DemoSiteOptions& options) {
 
 std::string DemoBookYear(const DemoBook& book) { return book.date.substr(0, book.date.find('-')); }
 
-std::string DemoBookFilePath(const DemoBook& book) {
+std::string DemoBookFilePath(const DemoBook& book, SiteMarkup markup) {
   // The name is UTF-8 already, so its own bytes are encoded, as the tool encodes a name's
   // UTF-8 form.
-  return std::string(kFileServerPath) + DemoBookYear(book) + "/" + UrlEncode(book.name) + ".txt";
+  const std::string_view path =
+      markup == SiteMarkup::kAlternate ? kAlternateFilePath : kFileServerPath;
+  return std::string(path) + DemoBookYear(book) + "/" + UrlEncode(book.name) + ".txt";
 }
 
 std::string DemoSizeText(std::uint64_t bytes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/demo_site_options.h"
+#include "demo/site_markup.h"
 #include "text/bytes.h"
 
 struct DemoBook {
@@ -37,8 +38,9 @@ std::vector<DemoBook> DemoCatalogue(const DemoSiteOptions& options = {});
 // The year of the book's date: the text before its first "-".
 std::string DemoBookYear(const DemoBook& book);
 
-// The file server's path of the book: /d/file/p/txt/<year>/<UTF-8 name percent-encoded>.txt.
-std::string DemoBookFilePath(const DemoBook& book);
+// The file server's path of the book: /d/file/p/txt/<year>/<UTF-8 name percent-encoded>.txt
+// (alternate: /files/<year>/<...>.txt).
+std::string DemoBookFilePath(const DemoBook& book, SiteMarkup markup = SiteMarkup::kClassic);
 
 // The size as the search results print it, e.g. "1.25 KB" or "20.00 MB".
 std::string DemoSizeText(std::uint64_t bytes);
