@@ -12,6 +12,7 @@
 #include "demo/demo_pages.h"
 #include "demo/gb18030.h"
 #include "demo/generated_book.h"
+#include "demo/page_stream.h"
 #include "demo/percent_decode.h"
 #include "demo/search_form.h"
 #include "text/code_page.h"
@@ -430,6 +431,73 @@ TEST(SearchForm, ReadsTheKeywordOfAWellFormedFormOnly) {
        }) {
     EXPECT_EQ(ParseSearchForm(c.body), c.keyword) << c.body;
   }
+}
+
+TEST(SearchForm, ReadsTheAlternateFormOnlyForBooks) {
+  EXPECT_EQ(ParseAlternateSearchForm("q=%E6%A2%A6&kind=book"), "\xE6\xA2\xA6");
+  EXPECT_EQ(ParseAlternateSearchForm("kind=book&q="), "");
+  EXPECT_EQ(ParseAlternateSearchForm("q=a+b&kind=book"), "a b");
+  for (std::string_view body : {"q=x", "kind=book", "q=x&kind=author", "q=x&kind=book&q=y",
+                                "q=%ZZ&kind=book", "q=\xE6\xA2\xA6&kind=book"}) {
+    EXPECT_EQ(ParseAlternateSearchForm(body), std::nullopt) << body;
+  }
+  // Each site reads only its own form.
+  EXPECT_EQ(ParseAlternateSearchForm(std::string(kSearchBodyPrefix) + "%41" +
+                                     std::string(kSearchBodySuffix)),
+            std::nullopt);
+  EXPECT_EQ(ParseSearchForm("q=%41&kind=book"), std::nullopt);
+}
+
+TEST(PageStream, AnyRangeIsTheSameAsTheWholePage) {
+  PageStream page;
+  page.Append("<head>");
+  page.MarkPaddingPoint();
+  page.Append("<p>").AppendFiller(PageStream::Filler::kIntro, 1000).Append("</p>");
+  page.AppendFiller(PageStream::Filler::kComment, 333).Append("<end>");
+  const std::string whole = page.Whole();
+  ASSERT_EQ(whole.size(), page.Size());
+  EXPECT_EQ(page.Size(), 6u + 3 + 1000 + 4 + 333 + 5);
+  for (std::uint64_t at = 0; at < whole.size(); at += 37) {
+    std::string piece;
+    page.AppendBytes(at, 50, piece);
+    EXPECT_EQ(piece, whole.substr(at, 50)) << at;
+  }
+  std::string past;
+  page.AppendBytes(whole.size() - 2, 100, past);
+  EXPECT_EQ(past, "d>");
+  // The introduction is whole UTF-8 characters, full stops at the end to the exact size.
+  const std::string intro = whole.substr(9, 1000);
+  EXPECT_EQ(intro.back(), '.');
+  EXPECT_EQ(Utf8ToGbk(intro).find('?'), std::string::npos);
+  EXPECT_EQ(whole.substr(1013, 333).find("--"), std::string::npos);
+}
+
+TEST(PageStream, PaddingIsACommentAtThePaddingPointToTheExactSize) {
+  const auto make = [] {
+    PageStream page;
+    page.Append("<html><nav/>");
+    page.MarkPaddingPoint();
+    page.Append("<div>results</div></html>");
+    return page;
+  };
+  PageStream page = make();
+  const std::uint64_t natural = page.Size();
+  page.PadTo(natural + 5);  // too little room for a comment: unchanged
+  EXPECT_EQ(page.Whole(), make().Whole());
+  page.PadTo(10'000);
+  page.PrependZeroByte();
+  EXPECT_EQ(page.Size(), 10'001u);
+  const std::string whole = page.Whole();
+  EXPECT_EQ(whole[0], '\0');
+  EXPECT_EQ(whole.substr(1, 18), "<html><nav/><!--\r\n");
+  EXPECT_EQ(whole.rfind("\r\n-->\r\n<div>results</div></html>"), whole.size() - 32);
+  // Gigabytes cost nothing until asked for.
+  PageStream huge = make();
+  huge.PadTo(6ull << 30);
+  EXPECT_EQ(huge.Size(), 6ull << 30);
+  std::string tail;
+  huge.AppendBytes((6ull << 30) - 10, 10, tail);
+  EXPECT_EQ(tail, "iv></html>");
 }
 
 TEST(PercentDecode, EscapesAndPlusSigns) {
