@@ -326,6 +326,9 @@ TEST(DemoSiteOptions, BoundedKeepsEverySwitchInRange) {
   wild.downloadStatus = 302;
   wild.searchResultCount = 1 << 30;
   wild.downloadBytesPerSecond = -1;
+  wild.pageBytesPerSecond = -7;
+  wild.oversizePageBytes = ~0ull;
+  wild.longIntroBytes = kMaxPageBytes + 1;
   const DemoSiteOptions bounded = Bounded(wild);
   EXPECT_EQ(bounded.largeBookBytes, kMaxLargeBookBytes);
   EXPECT_EQ(bounded.emptySearchAnswers, 0);
@@ -333,6 +336,9 @@ TEST(DemoSiteOptions, BoundedKeepsEverySwitchInRange) {
   EXPECT_EQ(bounded.downloadStatus, 0);
   EXPECT_EQ(bounded.searchResultCount, kMaxSearchResults);
   EXPECT_EQ(bounded.downloadBytesPerSecond, 0);
+  EXPECT_EQ(bounded.pageBytesPerSecond, 0);
+  EXPECT_EQ(bounded.oversizePageBytes, kMaxPageBytes);
+  EXPECT_EQ(bounded.longIntroBytes, kMaxPageBytes);
   wild.downloadStatus = 500;
   wild.largeBookBytes = 0;
   EXPECT_EQ(Bounded(wild).downloadStatus, 500);
