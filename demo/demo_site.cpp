@@ -96,6 +96,10 @@ void AppendJunk(std::uint64_t offset, std::size_t length, std::string& out) {
   }
 }
 
+SiteMarkup MarkupOf(const DemoSiteOptions& options) {
+  return options.alternateMarkup ? SiteMarkup::kAlternate : SiteMarkup::kClassic;
+}
+
 std::string HeaderOrEmpty(const httplib::Request& request, const char* name) {
   return request.has_header(name) ? request.get_header_value(name) : std::string();
 }
@@ -313,7 +317,7 @@ void DemoSite::Answer(const httplib::Request& request, httplib::Response& respon
     return;
   }
   if (options.hugeHeaders) AddHugeHeaders(response);
-  const SiteMarkup markup = options.alternateMarkup ? SiteMarkup::kAlternate : SiteMarkup::kClassic;
+  const SiteMarkup markup = MarkupOf(options);
   if (options.redirectLoop) {
     RedirectToSelf(request, response);
   } else if (search) {
@@ -329,7 +333,7 @@ void DemoSite::AnswerGet(const Snapshot& snapshot, const httplib::Request& reque
                          const std::string& path, httplib::Response& response) {
   const std::vector<DemoBook>& books = *snapshot.catalogue;
   const bool alternate = snapshot.options.alternateMarkup;
-  const SiteMarkup markup = alternate ? SiteMarkup::kAlternate : SiteMarkup::kClassic;
+  const SiteMarkup markup = MarkupOf(snapshot.options);
   const std::string_view searchPath = alternate ? kAlternateSearchPath : kSearchPath;
   const std::string_view filePath = alternate ? kAlternateFilePath : kFileServerPath;
   const DemoBook* bookPage = nullptr;
@@ -375,7 +379,7 @@ void DemoSite::AnswerSearch(const Snapshot& snapshot, const std::string& body, b
     return;
   }
   const bool alternate = snapshot.options.alternateMarkup;
-  const SiteMarkup markup = alternate ? SiteMarkup::kAlternate : SiteMarkup::kClassic;
+  const SiteMarkup markup = MarkupOf(snapshot.options);
   const std::optional<std::string> keyword =
       alternate ? ParseAlternateSearchForm(body) : ParseSearchForm(body);
   if (!keyword) {
@@ -394,7 +398,7 @@ void DemoSite::AnswerSearch(const Snapshot& snapshot, const std::string& body, b
 void DemoSite::AnswerFile(const Snapshot& snapshot, const httplib::Request& request,
                           const std::string& path, httplib::Response& response) {
   const DemoSiteOptions& options = snapshot.options;
-  const SiteMarkup markup = options.alternateMarkup ? SiteMarkup::kAlternate : SiteMarkup::kClassic;
+  const SiteMarkup markup = MarkupOf(options);
   auto record = std::make_shared<FileRecord>();
   record->request.path = path;
   record->request.range = HeaderOrEmpty(request, "Range");

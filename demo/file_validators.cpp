@@ -93,14 +93,14 @@ RangeAnswer AnswerRange(std::string_view range, std::string_view ifRange,
   if (!ifRange.empty() && ifRange != validators.etag && ifRange != validators.lastModified) {
     return whole;
   }
-  const std::string_view spec = Trimmed(range.substr(kUnit.size()));
-  const size_t dash = spec.find('-');
-  if (dash == spec.npos || spec.find(',') != spec.npos) return whole;
-  const std::optional<std::uint64_t> from = ReadDecimal(spec.substr(0, dash));
-  const std::optional<std::uint64_t> to = ReadDecimal(spec.substr(dash + 1));
+  const std::string_view byteRange = Trimmed(range.substr(kUnit.size()));
+  const size_t dash = byteRange.find('-');
+  if (dash == byteRange.npos || byteRange.find(',') != byteRange.npos) return whole;
+  const std::optional<std::uint64_t> from = ReadDecimal(byteRange.substr(0, dash));
+  const std::optional<std::uint64_t> to = ReadDecimal(byteRange.substr(dash + 1));
   RangeAnswer part{RangeAnswer::kPart, 0, 0};
   if (from) {
-    if (dash + 1 < spec.size() && (!to || *to < *from)) return whole;
+    if (dash + 1 < byteRange.size() && (!to || *to < *from)) return whole;
     if (*from >= size) return {RangeAnswer::kUnsatisfiable, 0, 0};
     part.first = *from;
     part.last = to ? std::min(*to, size - 1) : size - 1;
