@@ -1,6 +1,7 @@
 #pragma once
 // The demo site's books as written: UTF-8, LF line ends. Titles, authors and the plots they
-// tell are public facts; every sentence was written for the demo.
+// tell are public facts; every sentence was written for the demo. In a body, a line that
+// starts with "#" is a chapter heading: the file holds it without the "#".
 
 #include <span>
 #include <string_view>

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <httplib.h>
+#include <utility>
 
 #include "demo/demo_pages.h"
+#include "demo/file_validators.h"
+#include "demo/page_stream.h"
 #include "demo/percent_decode.h"
 #include "demo/search_form.h"
 #include "core/builtin_profile.h"
@@ -20,6 +23,7 @@ constexpr size_t kChunkBytes = 64 * 1024;
 constexpr int kHugeHeaderLines = 1100;  // 1100 lines of 1000 bytes: past 1 MiB
 constexpr std::string_view kPagePrefix = "/txt/";
 constexpr std::string_view kPageSuffix = ".html";
+constexpr std::string_view kJunkLine = "~~ endless junk, not a book ~~ 0123456789 ~~\r\n";
 
 std::string TargetPath(const std::string& target) { return target.substr(0, target.find('?')); }
 
@@ -62,10 +66,11 @@ const DemoBook* FindBook(const std::vector<DemoBook>& books, std::string DemoBoo
   return found == books.end() ? nullptr : &*found;
 }
 
-// The book a file server path names: /d/file/p/txt/<year>/<percent-encoded name>.txt, the
-// name spelled exactly as the catalogue spells it.
-const DemoBook* FindFile(const std::vector<DemoBook>& books, std::string_view path) {
-  std::string_view rest = path.substr(kFileServerPath.size());
+// The book a file server path names: <prefix><year>/<percent-encoded name>.txt, the name
+// spelled exactly as the catalogue spells it.
+const DemoBook* FindFile(const std::vector<DemoBook>& books, std::string_view path,
+                         std::string_view prefix) {
+  std::string_view rest = path.substr(prefix.size());
   const size_t slash = rest.find('/');
   if (slash == rest.npos || !EndsWith(rest, ".txt")) return nullptr;
   const std::string_view year = rest.substr(0, slash);
@@ -77,7 +82,35 @@ const DemoBook* FindFile(const std::vector<DemoBook>& books, std::string_view pa
   return found == books.end() ? nullptr : &*found;
 }
 
+// A page id from a path, percent-decoded: hostile ids hold control bytes, which a careful
+// client sends encoded.
+std::string PageId(std::string_view raw) { return PercentDecode(raw).value_or(std::string(raw)); }
+
+void AppendJunk(std::uint64_t offset, std::size_t length, std::string& out) {
+  while (length > 0) {
+    const std::size_t from = static_cast<std::size_t>(offset % kJunkLine.size());
+    const std::size_t count = std::min(length, kJunkLine.size() - from);
+    out.append(kJunkLine.substr(from, count));
+    offset += count;
+    length -= count;
+  }
+}
+
+SiteMarkup MarkupOf(const DemoSiteOptions& options) {
+  return options.alternateMarkup ? SiteMarkup::kAlternate : SiteMarkup::kClassic;
+}
+
+std::string HeaderOrEmpty(const httplib::Request& request, const char* name) {
+  return request.has_header(name) ? request.get_header_value(name) : std::string();
+}
+
 }  // namespace
+
+struct DemoSite::FileRecord {
+  DemoFileRequest request;  // set before it is published, but for the two counters below
+  std::atomic<std::uint64_t> bytesSent{0};
+  std::atomic<bool> ended{false};
+};
 
 struct DemoSite::Snapshot {
   DemoSiteOptions options;
@@ -214,10 +247,24 @@ std::vector<std::string> DemoSite::SearchBodies() const {
   return searchBodies_;
 }
 
+std::vector<DemoFileRequest> DemoSite::FileRequests() const {
+  std::lock_guard lock(stateMutex_);
+  std::vector<DemoFileRequest> requests;
+  requests.reserve(fileRecords_.size());
+  for (const auto& record : fileRecords_) {
+    DemoFileRequest request = record->request;
+    request.bytesSent = record->bytesSent;
+    request.ended = record->ended;
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
 void DemoSite::ClearRecords() {
   std::lock_guard lock(stateMutex_);
   searchPosts_ = 0;
   searchBodies_.clear();
+  fileRecords_.clear();
 }
 
 std::vector<DemoBook> DemoSite::Catalogue() const { return *TakeSnapshot().catalogue; }
@@ -239,53 +286,89 @@ bool DemoSite::RecordSearchPost(const std::string& body) {
   return true;
 }
 
+void DemoSite::PublishFileRecord(const std::shared_ptr<FileRecord>& record) {
+  std::lock_guard lock(stateMutex_);
+  if (fileRecords_.size() < kMaxKeptBodies) fileRecords_.push_back(record);
+}
+
+bool DemoSite::TakeDropOnce() {
+  std::lock_guard lock(stateMutex_);
+  return std::exchange(options_.dropOnce, false);
+}
+
 bool DemoSite::Pause(int delayMs) const {
   std::unique_lock lock(wakeMutex_);
   return !wake_.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return goingDown_; });
 }
 
 void DemoSite::Answer(const httplib::Request& request, httplib::Response& response) {
+  // The site answers ranges itself (If-Range, 416, drops, records); left in place, the HTTP
+  // layer would cut every body it sends by the Range header as well. The request object is
+  // the layer's own, not a constant, so clearing its parsed ranges is sound.
+  const_cast<httplib::Request&>(request).ranges.clear();
   const Snapshot snapshot = TakeSnapshot();
   const DemoSiteOptions& options = snapshot.options;
   const std::string path = TargetPath(request.target);
-  const bool search = request.method == "POST" && path == kSearchPath;
+  const std::string_view searchPath = options.alternateMarkup ? kAlternateSearchPath : kSearchPath;
+  const bool search = request.method == "POST" && path == searchPath;
   const bool emptyAnswer = search && RecordSearchPost(request.body);
   if ((search || options.delayEveryRequest) && !Pause(options.delayMs)) {
     DropConnection(response);
     return;
   }
   if (options.hugeHeaders) AddHugeHeaders(response);
+  const SiteMarkup markup = MarkupOf(options);
   if (options.redirectLoop) {
     RedirectToSelf(request, response);
   } else if (search) {
     AnswerSearch(snapshot, request.body, emptyAnswer, response);
   } else if (request.method == "POST") {
-    SetPage(response, 404, MakeStatusPage(404));
+    ServePage(snapshot, StatusPageStream(404, markup), 404, false, response);
   } else {
-    AnswerGet(snapshot, path, response);
+    AnswerGet(snapshot, request, path, response);
   }
 }
 
-void DemoSite::AnswerGet(const Snapshot& snapshot, const std::string& path,
-                         httplib::Response& response) {
+void DemoSite::AnswerGet(const Snapshot& snapshot, const httplib::Request& request,
+                         const std::string& path, httplib::Response& response) {
   const std::vector<DemoBook>& books = *snapshot.catalogue;
-  if (path == kSearchPath) {
-    SetPage(response, 200, MakeSearchErrorPage());  // a search without its form
-  } else if (StartsWith(path, kFileServerPath)) {
-    const DemoBook* book = FindFile(books, path);
-    book ? AnswerDownload(snapshot, *book, response) : SetPage(response, 404, MakeStatusPage(404));
-  } else if (StartsWith(path, kPagePrefix) && EndsWith(path, kPageSuffix)) {
-    const std::string id =
-        path.substr(kPagePrefix.size(), path.size() - kPagePrefix.size() - kPageSuffix.size());
-    if (const DemoBook* book = FindBook(books, &DemoBook::pageId, id)) {
-      SetPage(response, 200, MakeBookPage(*book));
-    } else if (const DemoBook* book = FindBook(books, &DemoBook::downloadId, id)) {
-      SetPage(response, 200, MakeDownloadPage(*book, snapshot.options.fileHost));
-    } else {
-      SetPage(response, 404, MakeStatusPage(404));
-    }
+  const bool alternate = snapshot.options.alternateMarkup;
+  const SiteMarkup markup = MarkupOf(snapshot.options);
+  const std::string_view searchPath = alternate ? kAlternateSearchPath : kSearchPath;
+  const std::string_view filePath = alternate ? kAlternateFilePath : kFileServerPath;
+  const DemoBook* bookPage = nullptr;
+  const DemoBook* downloadPage = nullptr;
+  if (path == searchPath) {
+    ServePage(snapshot, SearchErrorPageStream(markup), 200, false, response);  // no form
+    return;
+  }
+  if (StartsWith(path, filePath)) {
+    AnswerFile(snapshot, request, path, response);
+    return;
+  }
+  if (!alternate && StartsWith(path, kPagePrefix) && EndsWith(path, kPageSuffix)) {
+    const std::string id = PageId(std::string_view(path).substr(
+        kPagePrefix.size(), path.size() - kPagePrefix.size() - kPageSuffix.size()));
+    bookPage = FindBook(books, &DemoBook::pageId, id);
+    downloadPage = bookPage ? nullptr : FindBook(books, &DemoBook::downloadId, id);
+  } else if (alternate && StartsWith(path, kAlternateBookPath)) {
+    bookPage = FindBook(books, &DemoBook::pageId,
+                        PageId(std::string_view(path).substr(kAlternateBookPath.size())));
+  } else if (alternate && StartsWith(path, kAlternateDownloadPath) &&
+             EndsWith(path, kAlternateDownloadSuffix)) {
+    downloadPage =
+        FindBook(books, &DemoBook::downloadId,
+                 PageId(std::string_view(path).substr(kAlternateDownloadPath.size(),
+                                                      path.size() - kAlternateDownloadPath.size() -
+                                                          kAlternateDownloadSuffix.size())));
+  }
+  if (bookPage) {
+    ServePage(snapshot, BookPageStream(*bookPage, markup), 200, false, response);
+  } else if (downloadPage) {
+    ServePage(snapshot, DownloadPageStream(*downloadPage, snapshot.options.fileHost, markup), 200,
+              false, response);
   } else {
-    SetPage(response, 404, MakeStatusPage(404));
+    ServePage(snapshot, StatusPageStream(404, markup), 404, false, response);
   }
 }
 
@@ -295,41 +378,161 @@ void DemoSite::AnswerSearch(const Snapshot& snapshot, const std::string& body, b
     SetPage(response, 200, "");
     return;
   }
-  const std::optional<std::string> keyword = ParseSearchForm(body);
+  const bool alternate = snapshot.options.alternateMarkup;
+  const SiteMarkup markup = MarkupOf(snapshot.options);
+  const std::optional<std::string> keyword =
+      alternate ? ParseAlternateSearchForm(body) : ParseSearchForm(body);
   if (!keyword) {
-    SetPage(response, 200, MakeSearchErrorPage());
+    ServePage(snapshot, SearchErrorPageStream(markup), 200, true, response);
     return;
   }
   SearchPageOptions page;
   page.siteHost = snapshot.options.siteHost;
   page.resultCount = snapshot.options.searchResultCount;
   page.invalidUtf8 = snapshot.options.invalidUtf8;
-  SetPage(response, 200, MakeSearchPage(*keyword, *snapshot.catalogue, page));
+  page.longIntroBytes = snapshot.options.longIntroBytes;
+  page.markup = markup;
+  ServePage(snapshot, SearchPageStream(*keyword, *snapshot.catalogue, page), 200, true, response);
 }
 
-void DemoSite::AnswerDownload(const Snapshot& snapshot, const DemoBook& book,
-                              httplib::Response& response) {
+void DemoSite::AnswerFile(const Snapshot& snapshot, const httplib::Request& request,
+                          const std::string& path, httplib::Response& response) {
   const DemoSiteOptions& options = snapshot.options;
-  if (options.downloadStatus != 0) {
-    SetPage(response, options.downloadStatus, MakeStatusPage(options.downloadStatus));
+  const SiteMarkup markup = MarkupOf(options);
+  auto record = std::make_shared<FileRecord>();
+  record->request.path = path;
+  record->request.range = HeaderOrEmpty(request, "Range");
+  record->request.ifRange = HeaderOrEmpty(request, "If-Range");
+  const DemoBook* book = FindFile(*snapshot.catalogue, path,
+                                  options.alternateMarkup ? kAlternateFilePath : kFileServerPath);
+  if (!book || options.downloadStatus != 0) {
+    const int status = book ? options.downloadStatus : 404;
+    record->request.status = status;
+    ServePage(snapshot, StatusPageStream(status, markup), status, false, response, record);
+  } else if (options.endlessBody) {
+    AnswerEndlessly(snapshot, record, response);
+  } else if (options.htmlInsteadOfText) {
+    // The provider holds its own copy: the page outlives any change of options.
+    auto page =
+        std::make_shared<const std::string>(MakeMissingFilePage(std::atoi(book->pageId.c_str())));
+    record->request.status = response.status = 200;
+    Provide(
+        response, page->size(), page->size(),
+        static_cast<std::uint64_t>(options.downloadBytesPerSecond), kHtml,
+        [page](std::uint64_t offset, std::size_t length, std::string& out) {
+          out.append(*page, static_cast<std::size_t>(offset), length);
+        },
+        record);
+  } else {
+    AnswerBook(snapshot, *book, *record, response);
+    Provide(
+        response, record->request.bodyBytes,
+        (options.dropMidBody || (response.status / 100 == 2 && TakeDropOnce()))
+            ? record->request.bodyBytes / 2
+            : record->request.bodyBytes,
+        static_cast<std::uint64_t>(options.downloadBytesPerSecond), "text/plain",
+        // The provider holds the catalogue, so the book outlives any change of options.
+        [catalogue = snapshot.catalogue, book, first = record->request.firstByte](
+            std::uint64_t offset, std::size_t length, std::string& out) {
+          AppendDemoBookBytes(*book, first + offset, length, out);
+        },
+        record);
+  }
+  PublishFileRecord(record);
+}
+
+void DemoSite::AnswerBook(const Snapshot& snapshot, const DemoBook& book, FileRecord& record,
+                          httplib::Response& response) {
+  const FileValidators validators = BookValidators(book, snapshot.options.changeValidator);
+  response.set_header("ETag", validators.etag);
+  response.set_header("Last-Modified", validators.lastModified);
+  response.set_header("Accept-Ranges", "bytes");
+  const RangeAnswer range =
+      AnswerRange(record.request.range, record.request.ifRange, validators, book.size);
+  switch (range.kind) {
+    case RangeAnswer::kWhole:
+      response.status = 200;
+      record.request.bodyBytes = book.size;
+      break;
+    case RangeAnswer::kPart:
+      response.status = 206;
+      response.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                               std::to_string(range.last) + "/" +
+                                               std::to_string(book.size));
+      record.request.firstByte = range.first;
+      record.request.bodyBytes = range.last - range.first + 1;
+      break;
+    case RangeAnswer::kUnsatisfiable:
+      response.status = 416;
+      response.set_header("Content-Range", "bytes */" + std::to_string(book.size));
+      break;
+  }
+  record.request.status = response.status;
+}
+
+void DemoSite::AnswerEndlessly(const Snapshot& snapshot, const std::shared_ptr<FileRecord>& record,
+                               httplib::Response& response) {
+  const auto rate = static_cast<std::uint64_t>(snapshot.options.downloadBytesPerSecond);
+  record->request.status = response.status = 200;
+  response.set_chunked_content_provider(
+      "text/plain",
+      [this, rate, record](size_t offset, httplib::DataSink& sink) {
+        if (!Pause(0)) return false;
+        const std::size_t chunk = rate > 0
+                                      ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                            kChunkBytes, std::max<std::uint64_t>(rate / 10, 1)))
+                                      : kChunkBytes;
+        std::string bytes;
+        AppendJunk(offset, chunk, bytes);
+        if (!sink.write(bytes.data(), bytes.size())) return false;
+        record->bytesSent += bytes.size();
+        return rate == 0 || Pause(static_cast<int>(chunk * 1000 / rate));
+      },
+      [record](bool) { record->ended = true; });
+}
+
+void DemoSite::ServePage(const Snapshot& snapshot, PageStream page, int status, bool searchAnswer,
+                         httplib::Response& response, const std::shared_ptr<FileRecord>& record) {
+  const DemoSiteOptions& options = snapshot.options;
+  if (options.oversizePageBytes > 0) page.PadTo(options.oversizePageBytes);
+  if (searchAnswer && options.zeroBytePage) page.PrependZeroByte();
+  const auto shared = std::make_shared<const PageStream>(std::move(page));
+  response.status = status;
+  if (record) record->request.bodyBytes = shared->Size();
+  Provide(
+      response, shared->Size(), shared->Size(),
+      static_cast<std::uint64_t>(options.pageBytesPerSecond), kHtml,
+      [shared](std::uint64_t offset, std::size_t length, std::string& out) {
+        shared->AppendBytes(offset, length, out);
+      },
+      record);
+}
+
+void DemoSite::Provide(httplib::Response& response, std::uint64_t length, std::uint64_t stopAt,
+                       std::uint64_t rate, const char* type, ByteSource source,
+                       const std::shared_ptr<FileRecord>& record) {
+  if (length == 0) {
+    response.set_content("", type);
+    if (record) record->ended = true;
     return;
   }
-  const std::uint64_t end = options.dropMidBody ? book.size / 2 : book.size;
-  const std::uint64_t rate = static_cast<std::uint64_t>(options.downloadBytesPerSecond);
-  // The provider holds the catalogue, so the book outlives any change of options.
-  auto provider = [this, catalogue = snapshot.catalogue, book = &book, end, rate](
-                      size_t offset, size_t length, httplib::DataSink& sink) {
-    if (offset >= end || !Pause(0)) return false;
+  auto provider = [this, source = std::move(source), stopAt, rate, record](
+                      size_t offset, size_t wanted, httplib::DataSink& sink) {
+    if (offset >= stopAt || !Pause(0)) return false;
     size_t chunk =
-        static_cast<size_t>(std::min<std::uint64_t>({length, kChunkBytes, end - offset}));
-    if (rate > 0)
+        static_cast<size_t>(std::min<std::uint64_t>({wanted, kChunkBytes, stopAt - offset}));
+    if (rate > 0) {
       chunk = static_cast<size_t>(
           std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(rate / 10, 1)));
+    }
     std::string bytes;
-    AppendDemoBookBytes(*book, offset, chunk, bytes);
+    source(offset, chunk, bytes);
     if (!sink.write(bytes.data(), bytes.size())) return false;
+    if (record) record->bytesSent += bytes.size();
     return rate == 0 || Pause(static_cast<int>(chunk * 1000 / rate));
   };
-  response.status = 200;
-  response.set_content_provider(static_cast<size_t>(book.size), "text/plain", provider);
+  response.set_content_provider(static_cast<size_t>(length), type, std::move(provider),
+                                [record](bool) {
+                                  if (record) record->ended = true;
+                                });
 }

@@ -70,6 +70,14 @@ const std::vector<Switch>& Switches() {
       {"--refuse", "", "refuse every connection", Flag(&DemoSiteOptions::refuseConnections)},
       {"--drop-mid-body", "", "close download connections halfway through the body",
        Flag(&DemoSiteOptions::dropMidBody)},
+      {"--drop-once", "", "close the first download's connection halfway, then no more",
+       Flag(&DemoSiteOptions::dropOnce)},
+      {"--change-validator", "", "give files other ETags and dates, as if replaced",
+       Flag(&DemoSiteOptions::changeValidator)},
+      {"--html-instead-of-text", "", "answer downloads 200 with a \"not found\" HTML page",
+       Flag(&DemoSiteOptions::htmlInsteadOfText)},
+      {"--endless-body", "", "answer downloads with junk that never ends (chunked)",
+       Flag(&DemoSiteOptions::endlessBody)},
       {"--download-status", "N", "answer every download with status N: 404 or 500",
        [](A& a, std::string_view text) {
          const auto value = ReadNumber(text, 404, 500);
@@ -86,11 +94,25 @@ const std::vector<Switch>& Switches() {
       {"--results", "K", "every search page holds K results, up to 100000",
        Number(0, kMaxSearchResults,
               [](A& a, long long v) { a.options.searchResultCount = static_cast<int>(v); })},
-      {"--hostile-names", "", "add books whose names are hostile paths",
+      {"--hostile-names", "", "add books named like paths or holding terminal escapes",
        Flag(&DemoSiteOptions::hostileNames)},
       {"--rate", "N", "send downloads at N bytes per second",
        Number(1, 1'000'000'000,
               [](A& a, long long v) { a.options.downloadBytesPerSecond = static_cast<int>(v); })},
+      {"--page-rate", "N", "send pages at N bytes per second",
+       Number(1, 1'000'000'000,
+              [](A& a, long long v) { a.options.pageBytesPerSecond = static_cast<int>(v); })},
+      {"--oversize-page-bytes", "N", "pad every page to N bytes, up to 8 GiB",
+       Number(
+           0, static_cast<long long>(kMaxPageBytes),
+           [](A& a, long long v) { a.options.oversizePageBytes = static_cast<std::uint64_t>(v); })},
+      {"--long-intro-bytes", "N", "give the middle search result an N-byte intro, up to 8 GiB",
+       Number(0, static_cast<long long>(kMaxPageBytes),
+              [](A& a, long long v) { a.options.longIntroBytes = static_cast<std::uint64_t>(v); })},
+      {"--zero-byte-page", "", "start every search answer with a zero byte",
+       Flag(&DemoSiteOptions::zeroBytePage)},
+      {"--alternate", "", "build the site the other way (tests/data/alternate_site.ini)",
+       Flag(&DemoSiteOptions::alternateMarkup)},
   };
   return switches;
 }
@@ -142,7 +164,7 @@ std::string DemoSiteUsage() {
       "Serves the demo novel site on 127.0.0.1 and prints its address; Ctrl+C stops it.\n";
   for (const Switch& s : Switches()) {
     std::string head = std::string(s.name) + (s.value.empty() ? "" : " " + std::string(s.value));
-    head.resize(std::max<size_t>(head.size() + 1, 22), ' ');
+    head.resize(std::max<size_t>(head.size() + 1, 26), ' ');
     usage += "  " + head + std::string(s.help) + "\n";
   }
   return usage;

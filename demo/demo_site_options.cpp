@@ -12,5 +12,8 @@ DemoSiteOptions Bounded(DemoSiteOptions options) {
   if (options.downloadStatus != 404 && options.downloadStatus != 500) options.downloadStatus = 0;
   options.searchResultCount = std::clamp(options.searchResultCount, -1, kMaxSearchResults);
   options.downloadBytesPerSecond = std::max(options.downloadBytesPerSecond, 0);
+  options.pageBytesPerSecond = std::max(options.pageBytesPerSecond, 0);
+  options.oversizePageBytes = std::min(options.oversizePageBytes, kMaxPageBytes);
+  options.longIntroBytes = std::min(options.longIntroBytes, kMaxPageBytes);
   return options;
 }

@@ -9,3 +9,6 @@
 // the body is not such a form (a field missing or repeated, a piece without "=", a bad
 // escape, a byte outside ASCII).
 std::optional<std::string> ParseSearchForm(std::string_view body);
+
+// The same for the alternate site's form: "q=<percent-encoded keyword>&kind=book".
+std::optional<std::string> ParseAlternateSearchForm(std::string_view body);

@@ -40,7 +40,18 @@ TEST(DemoSiteArgs, EverySwitchSetsItsOption) {
                                    "--results",
                                    "100000",
                                    "--hostile-names",
-                                   "--rate=64"});
+                                   "--rate=64",
+                                   "--drop-once",
+                                   "--change-validator",
+                                   "--html-instead-of-text",
+                                   "--endless-body",
+                                   "--page-rate",
+                                   "32",
+                                   "--oversize-page-bytes=8589934592",
+                                   "--long-intro-bytes",
+                                   "1048576",
+                                   "--zero-byte-page",
+                                   "--alternate"});
   ASSERT_EQ(args.error, "");
   const DemoSiteOptions& o = args.options;
   EXPECT_EQ(args.port, 0);
@@ -54,6 +65,11 @@ TEST(DemoSiteArgs, EverySwitchSetsItsOption) {
   EXPECT_EQ(o.downloadStatus, 500);
   EXPECT_EQ(o.searchResultCount, 100000);
   EXPECT_EQ(o.downloadBytesPerSecond, 64);
+  EXPECT_TRUE(o.dropOnce && o.changeValidator && o.htmlInsteadOfText && o.endlessBody &&
+              o.zeroBytePage && o.alternateMarkup);
+  EXPECT_EQ(o.pageBytesPerSecond, 32);
+  EXPECT_EQ(o.oversizePageBytes, 8ull << 30);
+  EXPECT_EQ(o.longIntroBytes, 1u << 20);
 }
 
 TEST(DemoSiteArgs, RefusesWhatItCannotRead) {
@@ -67,6 +83,10 @@ TEST(DemoSiteArgs, RefusesWhatItCannotRead) {
            {"--large-book-mb", "0"},
            {"--refuse=yes"},
            {"--file-host="},
+           {"--page-rate", "0"},
+           {"--oversize-page-bytes", "8589934593"},
+           {"--long-intro-bytes=-1"},
+           {"--alternate=yes"},
            {"--colour"},
            {"8080"},
        }) {
@@ -78,10 +98,31 @@ TEST(DemoSiteArgs, HelpListsEverySwitch) {
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"-h"}).help);
   const std::string usage = DemoSiteUsage();
-  for (const char* name :
-       {"--port", "--empty-answers", "--delay-ms", "--delay-all", "--refuse", "--drop-mid-body",
-        "--download-status", "--redirect-loop", "--huge-headers", "--invalid-utf8", "--results",
-        "--hostile-names", "--rate", "--large-book-mb", "--file-host", "--site-host"}) {
+  for (const char* name : {"--port",
+                           "--empty-answers",
+                           "--delay-ms",
+                           "--delay-all",
+                           "--refuse",
+                           "--drop-mid-body",
+                           "--download-status",
+                           "--redirect-loop",
+                           "--huge-headers",
+                           "--invalid-utf8",
+                           "--results",
+                           "--hostile-names",
+                           "--rate",
+                           "--large-book-mb",
+                           "--file-host",
+                           "--site-host",
+                           "--drop-once",
+                           "--change-validator",
+                           "--html-instead-of-text",
+                           "--endless-body",
+                           "--page-rate",
+                           "--oversize-page-bytes",
+                           "--long-intro-bytes",
+                           "--zero-byte-page",
+                           "--alternate"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

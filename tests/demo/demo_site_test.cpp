@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/socket_io.h"
@@ -42,6 +46,13 @@ long long MillisecondsSince(Clock::time_point start) {
 std::string SearchBody(std::string_view keyword) {
   return std::string(kSearchBodyPrefix) + UrlEncode(keyword, false, true) +
          std::string(kSearchBodySuffix);
+}
+
+Bytes PostBytes(const DemoSite& site, std::string_view body) {
+  FetchParams params;
+  params.method = 1;
+  params.bodyText = body;
+  return FetchBytes(site.Url(kSearchPath), params);
 }
 
 std::string Post(const DemoSite& site, std::string_view body) {
@@ -182,7 +193,7 @@ TEST_F(DemoSiteTest, MalformedSearchGetsTheErrorPageWithoutResults) {
 TEST_F(DemoSiteTest, BookAndDownloadPagesGiveTheLinkAndTheFileServerTheBytes) {
   for (const DemoBook& book : site_.Catalogue()) {
     const std::string name = Gbk(book.name);
-    if (name.find('?') != std::string::npos) continue;  // checked on its own below
+    if (Utf8(name) != book.name) continue;  // a name the text layer cannot hold: see below
     const Rows rows = ResultRows(Post(site_, SearchBody(name)));
     ASSERT_FALSE(rows.empty()) << book.name;
     const std::string link = DownloadLink(site_, rows[0][kColumnPageAddress]);
@@ -382,12 +393,37 @@ TEST_F(DemoSiteTest, HostileNamesAreListedLinkedAndServed) {
   std::vector<std::string> names;
   for (const auto& row : rows) names.push_back(row[kColumnName]);
   EXPECT_EQ(names, (std::vector<std::string>{"../../evil", "..\\..\\evil", "evil\r\nname"}));
+  const std::string page(BytesView(PostBytes(site_, SearchBody(""))));
+  int escapeBooks = 0;
   for (const DemoBook& book : books_) {
     if (std::stoi(book.pageId) < 9000) continue;  // the hostile books come last
-    const std::string link = DownloadLink(site_, site_.Url("/txt/" + book.pageId + ".html"));
-    EXPECT_EQ(link, site_.HostPort() + "/d/file/p/txt/2021/" + Gbk(book.name) + ".txt");
+    if (book.pageId.find_first_not_of("0123456789") == std::string::npos) {
+      // Named like paths: the tool's own two page reads find the link.
+      const std::string link = DownloadLink(site_, site_.Url("/txt/" + book.pageId + ".html"));
+      EXPECT_EQ(link, site_.HostPort() + "/d/file/p/txt/2021/" + Gbk(book.name) + ".txt");
+    } else {
+      // Ids holding control bytes: the page prints them raw, and answers them percent-encoded.
+      ++escapeBooks;
+      EXPECT_NE(page.find("\" class=\"g\">" + site_.Url("/txt/" + book.pageId + ".html") + "</a>"),
+                std::string::npos)
+          << book.pageId;
+      const std::string bookPage(
+          BytesView(FetchBytes(site_.Url("/txt/" + UrlEncode(book.pageId, true) + ".html"))));
+      EXPECT_NE(bookPage.find("href=\"/txt/" + book.downloadId + ".html\""), std::string::npos);
+      const std::string downloadPage(
+          BytesView(FetchBytes(site_.Url("/txt/" + UrlEncode(book.downloadId, true) + ".html"))));
+      EXPECT_NE(downloadPage.find("http://" + site_.HostPort() + "/d/file/p/txt/2021/" +
+                                  book.linkName + ".txt\""),
+                std::string::npos);
+    }
+    EXPECT_NE(page.find("target=\"_blank\">" + book.name + "</a>"), std::string::npos) << book.name;
     DownloadStatus status;
     EXPECT_TRUE(Download(site_.Url(DemoBookFilePath(book)), &status) == DemoBookBytes(book));
+  }
+  EXPECT_EQ(escapeBooks, 3);
+  // The terminal controls among the names, raw on the page.
+  for (std::string_view control : {"\x1B]52;c;", "\x1B[2J", "\x1B]8;;", "\xC2\x9B", "\xC2\x9D"}) {
+    EXPECT_NE(page.find(control), std::string::npos) << Utf8(control);
   }
 }
 
@@ -456,6 +492,139 @@ TEST_F(DemoSiteTest, SwitchesChangeSafelyWhileRequestsRun) {
   for (auto& client : clients) client.join();
   EXPECT_EQ(site_.SearchPostCount(), 30);
   EXPECT_EQ(site_.SearchBodies().size(), 30u);
+}
+
+// The search answer as it comes off the wire, through a raw connection.
+std::optional<nf_test::HttpMessage> RawPost(int port, std::string_view body) {
+  const std::atomic<bool> stop{false};
+  nf_test::Socket socket = nf_test::ConnectLoopback(port);
+  if (!socket.Valid()) return std::nullopt;
+  if (!nf_test::SendAll(socket.Fd(), "POST " + std::string(kSearchPath) +
+                                         " HTTP/1.1\r\nHost: demo\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\n\r\n" +
+                                         std::string(body))) {
+    return std::nullopt;
+  }
+  return nf_test::ReadHttpMessage(socket.Fd(), stop, false, std::chrono::seconds(10));
+}
+
+// Resident memory of this process, from the kernel's own count.
+std::uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0;
+  std::uint64_t resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(DemoSiteTest, PagesTrickleAtThePageRateAndBooksDoNot) {
+  constexpr int kRate = 4000;
+  Reconfigure([](DemoSiteOptions& o) { o.pageBytesPerSecond = kRate; });
+  const DemoBook& book = Book("红楼梦");
+  for (const std::string& path :
+       {"/txt/" + book.pageId + ".html", "/txt/" + book.downloadId + ".html"}) {
+    const auto start = Clock::now();
+    const Bytes page = FetchBytes(site_.Url(path));
+    ASSERT_GT(page.size(), 1000u) << path;
+    EXPECT_GE(MillisecondsSince(start), static_cast<long long>(page.size() * 1000 / kRate) - 150)
+        << path;
+  }
+  auto start = Clock::now();
+  const Bytes answer = PostBytes(site_, SearchBody("梦"));
+  EXPECT_GE(MillisecondsSince(start), static_cast<long long>(answer.size() * 1000 / kRate) - 150);
+  EXPECT_EQ(ResultRows(Utf8ToGbk(answer)).size(), 1u);
+  // Downloads keep their own rate: none here.
+  start = Clock::now();
+  DownloadStatus status;
+  EXPECT_TRUE(Download(site_.Url(DemoBookFilePath(book)), &status) == DemoBookBytes(book));
+  EXPECT_LT(MillisecondsSince(start), static_cast<long long>(book.size * 1000 / kRate) / 2);
+}
+
+TEST_F(DemoSiteTest, OversizePagesArePaddedInACommentBeforeTheResults) {
+  constexpr std::uint64_t kPageBytes = 300'000;
+  Reconfigure([](DemoSiteOptions& o) { o.oversizePageBytes = kPageBytes; });
+  const std::string answer(BytesView(PostBytes(site_, SearchBody("梦"))));
+  EXPECT_EQ(answer.size(), kPageBytes);
+  const size_t comment = answer.find("<!--");
+  ASSERT_NE(comment, std::string::npos);
+  EXPECT_LT(answer.find("<div class=\"nav\">"), comment);
+  EXPECT_GT(answer.find("<div class=\"searchTopic\">"), answer.find("-->"));
+  EXPECT_EQ(ResultRows(Utf8ToGbk(answer)).size(), 1u);
+  const DemoBook& book = Book("红楼梦");
+  for (const std::string& path : {"/txt/" + book.pageId + ".html",
+                                  "/txt/" + book.downloadId + ".html", std::string("/nothing")}) {
+    EXPECT_EQ(FetchBytes(site_.Url(path)).size(), kPageBytes) << path;
+  }
+  EXPECT_EQ(Download(site_.Url(DemoBookFilePath(book)), nullptr).size(), book.size);
+  EXPECT_EQ(DownloadLink(site_, site_.Url("/txt/" + book.pageId + ".html")),
+            site_.HostPort() + "/d/file/p/txt/2016/" + Gbk(book.name) + ".txt");
+}
+
+TEST_F(DemoSiteTest, GigabytePagesAreStreamedNotHeld) {
+  constexpr std::uint64_t kPageBytes = 6ull << 30;
+  Reconfigure([](DemoSiteOptions& o) { o.oversizePageBytes = 6ull << 30; });
+  const std::uint64_t before = ResidentBytes();
+  const std::atomic<bool> stop{false};
+  nf_test::Socket socket = nf_test::ConnectLoopback(site_.Port());
+  const std::string body = SearchBody("梦");
+  ASSERT_TRUE(nf_test::SendAll(socket.Fd(),
+                               "POST /e/search/index.php HTTP/1.1\r\nHost: x\r\n"
+                               "Content-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body));
+  std::string received;
+  char buffer[65536];
+  while (received.size() < (8u << 20)) {
+    ASSERT_TRUE(nf_test::WaitReadable(socket.Fd(), stop, std::chrono::seconds(10)));
+    const ssize_t got = recv(socket.Fd(), buffer, sizeof buffer, 0);
+    ASSERT_GT(got, 0);
+    received.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_EQ(nf_test::HeaderValue(received.substr(0, received.find("\r\n\r\n")), "Content-Length"),
+            std::to_string(kPageBytes));
+  EXPECT_NE(received.find("<!--\r\ndemo padding"), std::string::npos);
+  EXPECT_LT(ResidentBytes(), before + (256u << 20));
+}
+
+TEST_F(DemoSiteTest, LongIntroIsTheMiddleRowsAndTheOthersStayNormal) {
+  constexpr std::uint64_t kIntroBytes = 1 << 20;
+  Reconfigure([](DemoSiteOptions& o) { o.longIntroBytes = 1 << 20; });
+  const std::string page(BytesView(PostBytes(site_, SearchBody(""))));
+  std::vector<std::string> intros;
+  constexpr std::string_view kOpen = "<div class=\"searchIntro\">";
+  for (size_t at = page.find(kOpen); at != std::string::npos; at = page.find(kOpen, at + 1)) {
+    const size_t start = at + kOpen.size();
+    intros.push_back(page.substr(start, page.find("</div>", start) - start));
+  }
+  ASSERT_EQ(intros.size(), books_.size());
+  const size_t middle = books_.size() / 2;
+  for (size_t i = 0; i < intros.size(); ++i) {
+    if (i == middle) {
+      EXPECT_EQ(intros[i].size(), kIntroBytes);
+    } else {
+      EXPECT_EQ(intros[i], books_[i].intro) << i;
+    }
+  }
+  const Rows rows = ResultRows(Post(site_, SearchBody("")));
+  ASSERT_EQ(rows.size(), books_.size());
+  EXPECT_EQ(rows[middle][kColumnName], Gbk(books_[middle].name));
+  EXPECT_EQ(rows[middle + 1][kColumnIntro], Gbk(books_[middle + 1].intro));
+}
+
+TEST_F(DemoSiteTest, ZeroBytePageStartsTheSearchAnswerWithAZero) {
+  const std::string body = SearchBody("梦");
+  const auto normal = RawPost(site_.Port(), body);
+  ASSERT_TRUE(normal.has_value());
+  Reconfigure([](DemoSiteOptions& o) { o.zeroBytePage = true; });
+  const auto zero = RawPost(site_.Port(), body);
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_EQ(zero->body, std::string(1, '\0') + normal->body);
+  const auto bad = RawPost(site_.Port(), "garbage");  // the error answer too
+  ASSERT_TRUE(bad.has_value());
+  EXPECT_EQ(bad->body.front(), '\0');
+  // Empty answers stay empty; pages other than the answer are untouched.
+  site_.SetEmptySearchAnswers(1);
+  EXPECT_EQ(RawPost(site_.Port(), body)->body, "");
+  EXPECT_EQ(BytesView(FetchBytes(site_.Url("/txt/1001.html"))).front(), '<');
 }
 
 }  // namespace
