@@ -2,7 +2,7 @@
 // The demo site's HTML pages, UTF-8. Each page has the header, navigation and footer a real
 // page carries around its content, and comes in the two markups of site_markup.h.
 //
-// The classic markup is the one the tool's built-in patterns read (web/site_patterns.h): CR LF
+// The classic markup is the one the tool's built-in patterns read (core/builtin_profile.h): CR LF
 // line ends, result blocks <div class="searchTopic">, <div class="searchIntro"> and
 // <div class="searchInfo"> joined by CR LF and eight spaces; book pages /txt/<id>.html with
 // <li class="downAddress_li">; download pages /txt/down<id>.html with the bookdown.png link

@@ -1,6 +1,6 @@
 #pragma once
 // The two ways the demo site can be built: the classic site, whose markup and addresses the
-// tool's built-in patterns read (web/site_patterns.h), and an alternate site built differently
+// tool's built-in patterns read (core/builtin_profile.h), and an alternate site built differently
 // throughout, for testing site profiles (its markup is described in demo_pages.h, its profile
 // is tests/data/alternate_site.ini).
 

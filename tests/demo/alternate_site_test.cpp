@@ -18,7 +18,7 @@
 #include "text/url_encode.h"
 #include "web/download_whole.h"
 #include "web/fetch.h"
-#include "web/site_patterns.h"
+#include "core/builtin_profile.h"
 #include "web/web_settings.h"
 
 namespace {
