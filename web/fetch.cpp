@@ -22,8 +22,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 // A blank marker of this form keeps libcurl's own line of that name off the wire.
 constexpr const char* kSuppressedCurlHeaders[] = {"Accept:", "Expect:", "Proxy-Connection:"};
 
-bool IsHttps(std::string_view url) { return TextLower(url.substr(0, 5)) == "https"; }
-
 // The agent named by a user-agent line in `headers`, else the default one. The fallback reads
 // the rest of the whole header text, so it is cut at its first line break.
 std::string ChooseAgent(std::string_view headers) {
