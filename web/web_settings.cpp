@@ -27,6 +27,12 @@ WebSettings CurrentWebSettings() {
   return StoredSettings();
 }
 
+long StallWindowMs(const WebSettings& settings) {
+  const long window =
+      settings.stallTimeoutMs > 0 ? settings.stallTimeoutMs : settings.stallWindowMs;
+  return window > 0 ? window : WebSettings{}.stallWindowMs;
+}
+
 void WebGlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
