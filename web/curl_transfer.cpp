@@ -153,7 +153,13 @@ std::size_t CallbackStop::Stop(TransferFailure kind, std::string detail) {
   return 0;
 }
 
-TransferFailure FailureOfCurlCode(CURLcode code, bool answerHeadSeen) {
+TransferFailure FailureOfCurlCode(CURLcode code, const ResponseHeadReader& head) {
+  // libcurl refuses a header line of over 100 KB before our callback sees it ("out of
+  // memory" here, a code of its own in later versions); a head cut off that way is too large.
+  if (head.InHead() && code == CURLE_OUT_OF_MEMORY) return TransferFailure::kHeadersTooLarge;
+#if LIBCURL_VERSION_NUM >= 0x080600
+  if (code == CURLE_TOO_LARGE) return TransferFailure::kHeadersTooLarge;
+#endif
   switch (code) {
     case CURLE_OK:
       return TransferFailure::kNone;
@@ -177,7 +183,7 @@ TransferFailure FailureOfCurlCode(CURLcode code, bool answerHeadSeen) {
     case CURLE_PARTIAL_FILE:
       return TransferFailure::kCutShort;
     case CURLE_RECV_ERROR:
-      return answerHeadSeen ? TransferFailure::kCutShort : TransferFailure::kOther;
+      return head.FinalSeen() ? TransferFailure::kCutShort : TransferFailure::kOther;
     case CURLE_TOO_MANY_REDIRECTS:
       return TransferFailure::kTooManyRedirects;
     case CURLE_ABORTED_BY_CALLBACK:
@@ -204,6 +210,6 @@ TransferError RunTransfer(CURL* easy, const TransferLimits& limits, const std::a
   if (stop.Stopped()) return stop.Error();
   if (result.ruled.Failed()) return result.ruled;
   if (result.code == CURLE_OK) return {};
-  return {FailureOfCurlCode(result.code, head.FinalSeen()),
+  return {FailureOfCurlCode(result.code, head),
           PlainAscii(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result.code))};
 }

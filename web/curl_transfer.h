@@ -63,5 +63,6 @@ class CallbackStop {
 TransferError RunTransfer(CURL* easy, const TransferLimits& limits, const std::atomic<bool>* abort,
                           const CallbackStop& stop, const ResponseHeadReader& head);
 
-// The kind a libcurl code stands for, when no rule of ours ended the transfer.
-TransferFailure FailureOfCurlCode(CURLcode code, bool answerHeadSeen);
+// The kind a libcurl code stands for, when no rule of ours ended the transfer; `head` tells
+// how far the response heads had come.
+TransferFailure FailureOfCurlCode(CURLcode code, const ResponseHeadReader& head);

@@ -42,7 +42,7 @@ struct FetchParams {
 // instead of the agent field. The settings bound the call: connect time-out, stall window,
 // pageTimeoutMs overall, maxPageBytes of body (an announced length above it fails before the
 // body is read), redirect limit. A failed transfer (refused, stalled, timed out, too large,
-// aborted, cut short, header block over 1 MiB) gives an empty body, "" raw headers and no
+// aborted, cut short, header block over 256 KiB) gives an empty body, "" raw headers and no
 // response cookies; the merge into `cookies` still runs. With a proxy, redirects may lead to
 // http only.
 Bytes FetchBytes(std::string_view url, const FetchParams& params = {});
