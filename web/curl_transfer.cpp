@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 
 #include "web/stall_rule.h"
 
@@ -148,8 +149,14 @@ std::string EscapeForRequestLine(std::string_view url) {
   return escaped;
 }
 
-std::size_t CallbackStop::Stop(TransferFailure kind, std::string detail) {
-  if (!error_.Failed()) error_ = {kind, std::move(detail)};
+std::size_t CallbackStop::Stop(TransferFailure kind, std::string_view detail) noexcept {
+  if (error_.Failed()) return 0;
+  error_.kind = kind;
+  try {
+    error_.detail = detail;
+  } catch (const std::bad_alloc&) {
+    error_.detail.clear();
+  }
   return 0;
 }
 

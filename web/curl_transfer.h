@@ -47,8 +47,8 @@ struct TransferLimits {
 class CallbackStop {
  public:
   // Notes the reason, unless one is noted already, and returns 0: what a libcurl data
-  // callback returns to end the transfer.
-  std::size_t Stop(TransferFailure kind, std::string detail);
+  // callback returns to end the transfer. Never throws (short of memory, the detail is lost).
+  std::size_t Stop(TransferFailure kind, std::string_view detail) noexcept;
   bool Stopped() const { return error_.Failed(); }
   const TransferError& Error() const { return error_; }
 

@@ -34,6 +34,11 @@ bool IsUsableValidator(std::string_view validator) {
   });
 }
 
+// a + b > limit, without overflow (a range start comes from the server and may be anything).
+bool SumExceeds(std::uint64_t a, std::uint64_t b, std::uint64_t limit) {
+  return a > limit || b > limit - a;
+}
+
 // One download in flight: what the callbacks of libcurl share.
 struct Transfer {
   CURL* easy = nullptr;
@@ -59,8 +64,8 @@ struct Transfer {
   }
 
   // Notes why the transfer ends; false, for the callback to pass on.
-  bool Fail(TransferFailure kind, std::string detail) {
-    stop.Stop(kind, std::move(detail));
+  bool Fail(TransferFailure kind, std::string_view detail) noexcept {
+    stop.Stop(kind, detail);
     return false;
   }
 
@@ -97,8 +102,7 @@ bool Transfer::Deliver() {
                                                std::to_string(from));
     }
   }
-  if (response.length &&
-      (*response.length > limit || response.rangeStart > limit - *response.length)) {
+  if (response.length && SumExceeds(response.rangeStart, *response.length, limit)) {
     return Fail(TransferFailure::kTooLarge,
                 "announced " + std::to_string(response.rangeStart + *response.length) +
                     " bytes, more than the limit of " + std::to_string(limit));
@@ -111,7 +115,7 @@ bool Transfer::Deliver() {
 
 bool Transfer::Take(std::string_view chunk) {
   if (!delivered && !Deliver()) return false;
-  if (response.rangeStart + received + chunk.size() > limit) {
+  if (SumExceeds(response.rangeStart, received + chunk.size(), limit)) {
     return Fail(TransferFailure::kTooLarge,
                 "the body grew past the limit of " + std::to_string(limit) + " bytes");
   }
@@ -126,18 +130,24 @@ bool Transfer::Take(std::string_view chunk) {
   return true;
 }
 
+// libcurl's callbacks let no exception out: bookkeeping that runs out of memory ends the
+// transfer instead.
 size_t ReceiveHeader(char* data, size_t size, size_t count, void* opaque) {
   auto& transfer = *static_cast<Transfer*>(opaque);
   const size_t length = size * count;
-  switch (transfer.head.AddLine({data, length})) {
-    case ResponseHeadReader::Step::kTooLarge:
-      return transfer.stop.Stop(
-          TransferFailure::kHeadersTooLarge,
-          "a response head grew past " + std::to_string(kMaxHeaderBlockBytes) + " bytes");
-    case ResponseHeadReader::Step::kFinalHead:
-      return transfer.Deliver() ? length : 0;
-    case ResponseHeadReader::Step::kMore:
-      break;
+  try {
+    switch (transfer.head.AddLine({data, length})) {
+      case ResponseHeadReader::Step::kTooLarge:
+        return transfer.stop.Stop(
+            TransferFailure::kHeadersTooLarge,
+            "a response head grew past " + std::to_string(kMaxHeaderBlockBytes) + " bytes");
+      case ResponseHeadReader::Step::kFinalHead:
+        return transfer.Deliver() ? length : 0;
+      case ResponseHeadReader::Step::kMore:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    return transfer.stop.Stop(TransferFailure::kHeadersTooLarge, "out of memory");
   }
   return length;
 }
@@ -146,7 +156,11 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* opaque) {
 size_t ReceiveBody(char* data, size_t size, size_t count, void* opaque) {
   auto& transfer = *static_cast<Transfer*>(opaque);
   const size_t length = size * count;
-  return transfer.Take({data, length}) ? length : 0;
+  try {
+    return transfer.Take({data, length}) ? length : 0;
+  } catch (const std::bad_alloc&) {
+    return transfer.stop.Stop(TransferFailure::kTooLarge, "out of memory");
+  }
 }
 
 DownloadStatus Failed(TransferFailure kind, std::string detail) {
@@ -157,10 +171,8 @@ DownloadStatus Failed(TransferFailure kind, std::string detail) {
   return status;
 }
 
-}  // namespace
-
-DownloadStatus DownloadWhole(std::string& address, const DownloadRequest& request,
-                             const DownloadCallbacks& callbacks) {
+DownloadStatus Download(std::string& address, const DownloadRequest& request,
+                        const DownloadCallbacks& callbacks) {
   if (!HasHttpScheme(address)) address.insert(0, "http://");
   if (request.resumeFrom > 0 && !IsUsableValidator(request.validator)) {
     return Failed(TransferFailure::kOther, "the validator holds a control character");
@@ -211,6 +223,17 @@ DownloadStatus DownloadWhole(std::string& address, const DownloadRequest& reques
   if (transfer.delivered) status.response = transfer.response;
   status.bodyBytes = transfer.received;
   return status;
+}
+
+}  // namespace
+
+DownloadStatus DownloadWhole(std::string& address, const DownloadRequest& request,
+                             const DownloadCallbacks& callbacks) {
+  try {
+    return Download(address, request, callbacks);
+  } catch (const std::bad_alloc&) {
+    return Failed(TransferFailure::kTooLarge, "out of memory");
+  }
 }
 
 Bytes DownloadWhole(std::string& address, DownloadStatus* status,

@@ -109,10 +109,10 @@ std::string TooLarge(std::uint64_t limit) {
 size_t CollectBody(char* data, size_t size, size_t count, void* opaque) {
   auto& page = *static_cast<PageTransfer*>(opaque);
   const size_t length = size * count;
-  if (page.body.size() + length > page.limit) {
-    return page.stop.Stop(TransferFailure::kTooLarge, TooLarge(page.limit));
-  }
   try {
+    if (page.body.size() + length > page.limit) {
+      return page.stop.Stop(TransferFailure::kTooLarge, TooLarge(page.limit));
+    }
     page.body.insert(page.body.end(), data, data + length);
   } catch (const std::bad_alloc&) {
     return page.stop.Stop(TransferFailure::kTooLarge, "out of memory");
@@ -127,19 +127,19 @@ size_t CollectHeaderLine(char* data, size_t size, size_t count, void* opaque) {
     if (!page.block.AddLine(line)) {
       return page.stop.Stop(TransferFailure::kHeadersTooLarge, HeadTooLarge());
     }
+    switch (page.head.AddLine(line)) {
+      case ResponseHeadReader::Step::kTooLarge:
+        return page.stop.Stop(TransferFailure::kHeadersTooLarge, HeadTooLarge());
+      case ResponseHeadReader::Step::kFinalHead:
+        if (page.head.Head().contentLength > page.limit) {
+          return page.stop.Stop(TransferFailure::kTooLarge, TooLarge(page.limit));
+        }
+        break;
+      case ResponseHeadReader::Step::kMore:
+        break;
+    }
   } catch (const std::bad_alloc&) {
     return page.stop.Stop(TransferFailure::kHeadersTooLarge, "out of memory");
-  }
-  switch (page.head.AddLine(line)) {
-    case ResponseHeadReader::Step::kTooLarge:
-      return page.stop.Stop(TransferFailure::kHeadersTooLarge, HeadTooLarge());
-    case ResponseHeadReader::Step::kFinalHead:
-      if (page.head.Head().contentLength > page.limit) {
-        return page.stop.Stop(TransferFailure::kTooLarge, TooLarge(page.limit));
-      }
-      break;
-    case ResponseHeadReader::Step::kMore:
-      break;
   }
   return line.size();
 }
@@ -182,13 +182,8 @@ T& Pick(T* supplied, T& local) {
   return supplied != nullptr ? *supplied : local;
 }
 
-}  // namespace
-
-Bytes FetchBytes(std::string_view url, const FetchParams& params) {
+Bytes Fetch(std::string_view url, const FetchParams& params, FetchFailure& failure) {
   const WebSettings settings = CurrentWebSettings();
-  FetchFailure localFailure;
-  FetchFailure& failure = Pick(params.failure, localFailure);
-  failure = FetchFailure{};
   Outputs local;
   std::string& headers = Pick(params.headers, local.headers);
   const std::string agent = ChooseAgent(headers);
@@ -240,6 +235,21 @@ Bytes FetchBytes(std::string_view url, const FetchParams& params) {
   if (params.rawHeaders != nullptr) *params.rawHeaders = rawHeaders;
   if (!ok) return {};
   return std::move(page.body);
+}
+
+}  // namespace
+
+Bytes FetchBytes(std::string_view url, const FetchParams& params) {
+  FetchFailure localFailure;
+  FetchFailure& failure = Pick(params.failure, localFailure);
+  failure = FetchFailure{};
+  try {
+    return Fetch(url, params, failure);
+  } catch (const std::bad_alloc&) {
+    failure.kind = TransferFailure::kTooLarge;
+    failure.detail = "out of memory";
+    return {};
+  }
 }
 
 std::string FetchText(std::string_view url, const FetchParams& params) {
