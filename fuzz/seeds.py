@@ -119,6 +119,23 @@ def header_scan():
          repeat=12000, line=1)
 
 
+def response_head():
+    # tail: follow redirects
+    def seed(name, raw, follow=1):
+        write("response_head", name, provider([], raw, [follow]))
+
+    seed("redirect_then_answer", b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\n"
+         b"Location: /next\r\nContent-Length: 5\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 12\r\n"
+         b"ETag: \"v1\"\r\nLast-Modified: Sat, 01 Jan 2000 00:00:00 GMT\r\n\r\n")
+    seed("redirect_kept", b"HTTP/1.1 301 Moved\r\nlocation: /x\r\n\r\n", follow=0)
+    seed("partial", b"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
+         b"Content-Length: 5\r\n\r\n")
+    seed("chunked_trailer", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+         b"Content-Length: 99\r\n\r\nETag: late\r\n")
+    seed("huge_numbers", b"HTTP/1.1 206 X\r\nContent-Length: 99999999999999999999999\r\n"
+         b"Content-Range: bytes 18446744073709551615-18446744073709551616/*\r\n\r\n")
+
+
 RESULT = (
     '\r\n        <div class="searchTopic"><a href="/txt/{id}.html" class="searchtitle" '
     'target="_blank">{name}</a>&nbsp;&nbsp;作者：{author}</div>\r\n        '
@@ -190,5 +207,5 @@ def ini_file():
 
 if __name__ == "__main__":
     for make in (extract_between, url_parts, cookies, url_encode, code_page, header_scan,
-                 result_regex, result_block, safe_file_name, ini_file):
+                 response_head, result_regex, result_block, safe_file_name, ini_file):
         make()

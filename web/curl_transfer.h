@@ -1,13 +1,17 @@
 #pragma once
 // What every transfer of this module shares: owned libcurl handles, the options that hold for
-// all of them, and one blocking run that a stall or an abort flag can end. Internal to web/.
+// all of them, and one blocking run that the stall rule, an overall limit or an abort flag can
+// end. Internal to web/.
 
 #include <atomic>
+#include <cstddef>
 #include <curl/curl.h>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "web/response_head.h"
+#include "web/transfer_failure.h"
 #include "web/web_settings.h"
 
 struct CurlEasyDeleter {
@@ -34,12 +38,31 @@ bool AppendHeader(CurlSlist& list, const std::string& line);
 // bytes, so a code page 936 name reaches them unchanged.
 std::string EscapeForRequestLine(std::string_view url);
 
-struct TransferOutcome {
-  CURLcode code = CURLE_OK;
-  std::string error;  // plain ASCII words when code is not CURLE_OK
+struct TransferLimits {
+  long stallWindowMs = 60'000;  // the stall rule's window
+  long overallTimeoutMs = 0;    // the whole transfer's limit; 0: none
 };
 
-// Runs the transfer to its end. It fails with CURLE_ABORTED_BY_CALLBACK as soon as `*abort`
-// becomes true, and with CURLE_OPERATION_TIMEDOUT when no byte has moved for `stallTimeoutMs`.
-TransferOutcome RunTransfer(CURL* easy, long stallTimeoutMs,
-                            const std::atomic<bool>* abort = nullptr);
+// Why one of our own callbacks ended the transfer; the first reason noted wins.
+class CallbackStop {
+ public:
+  // Notes the reason, unless one is noted already, and returns 0: what a libcurl data
+  // callback returns to end the transfer. Never throws (short of memory, the detail is lost).
+  std::size_t Stop(TransferFailure kind, std::string_view detail) noexcept;
+  bool Stopped() const { return error_.Failed(); }
+  const TransferError& Error() const { return error_; }
+
+ private:
+  TransferError error_;
+};
+
+// Runs the transfer to its end and says why it failed, if it did: the stop a callback noted;
+// else kAborted once `*abort` turns true, kStalled by the stall rule, kTimedOut past the
+// overall limit; else libcurl's code as a kind, with its error text. `head` is the reader the
+// header callback feeds: a receive error once the answer's head is in counts as cut short.
+TransferError RunTransfer(CURL* easy, const TransferLimits& limits, const std::atomic<bool>* abort,
+                          const CallbackStop& stop, const ResponseHeadReader& head);
+
+// The kind a libcurl code stands for, when no rule of ours ended the transfer; `head` tells
+// how far the response heads had come.
+TransferFailure FailureOfCurlCode(CURLcode code, const ResponseHeadReader& head);

@@ -10,6 +10,7 @@
 #include "web/cookies.h"
 #include "web/curl_transfer.h"
 #include "web/header_scan.h"
+#include "web/response_head.h"
 #include "web/url_parts.h"
 
 namespace {
@@ -21,8 +22,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // A blank marker of this form keeps libcurl's own line of that name off the wire.
 constexpr const char* kSuppressedCurlHeaders[] = {"Accept:", "Expect:", "Proxy-Connection:"};
-
-bool IsHttps(std::string_view url) { return TextLower(url.substr(0, 5)) == "https"; }
 
 // The agent named by a user-agent line in `headers`, else the default one. The fallback reads
 // the rest of the whole header text, so it is cut at its first line break.
@@ -86,23 +85,63 @@ std::string ProxyAddress(const std::string& proxy) {
   return TextFind(proxy, "://") == -1 ? "http://" + proxy : proxy;
 }
 
-// Callbacks never throw into libcurl: running out of memory ends the transfer instead.
-size_t CollectBody(char* data, size_t size, size_t count, void* sink) {
-  try {
-    auto* body = static_cast<Bytes*>(sink);
-    body->insert(body->end(), data, data + size * count);
-    return size * count;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+// What the callbacks of one request share.
+struct PageTransfer {
+  explicit PageTransfer(bool followRedirects, std::uint64_t maxBytes)
+      : head(followRedirects), limit(maxBytes) {}
+
+  ResponseHeadReader head;
+  RawHeaderBlock block;
+  CallbackStop stop;
+  Bytes body;
+  std::uint64_t limit;
+};
+
+std::string HeadTooLarge() {
+  return "a response head grew past " + std::to_string(kMaxHeaderBlockBytes) + " bytes";
 }
 
-size_t CollectHeaderLine(char* data, size_t size, size_t count, void* sink) {
+std::string TooLarge(std::uint64_t limit) {
+  return "the page is larger than the limit of " + std::to_string(limit) + " bytes";
+}
+
+// Callbacks never throw into libcurl: running out of memory ends the transfer instead.
+size_t CollectBody(char* data, size_t size, size_t count, void* opaque) {
+  auto& page = *static_cast<PageTransfer*>(opaque);
+  const size_t length = size * count;
   try {
-    return static_cast<RawHeaderBlock*>(sink)->AddLine({data, size * count}) ? size * count : 0;
+    if (page.body.size() + length > page.limit) {
+      return page.stop.Stop(TransferFailure::kTooLarge, TooLarge(page.limit));
+    }
+    page.body.insert(page.body.end(), data, data + length);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return page.stop.Stop(TransferFailure::kTooLarge, "out of memory");
   }
+  return length;
+}
+
+size_t CollectHeaderLine(char* data, size_t size, size_t count, void* opaque) {
+  auto& page = *static_cast<PageTransfer*>(opaque);
+  const std::string_view line(data, size * count);
+  try {
+    if (!page.block.AddLine(line)) {
+      return page.stop.Stop(TransferFailure::kHeadersTooLarge, HeadTooLarge());
+    }
+    switch (page.head.AddLine(line)) {
+      case ResponseHeadReader::Step::kTooLarge:
+        return page.stop.Stop(TransferFailure::kHeadersTooLarge, HeadTooLarge());
+      case ResponseHeadReader::Step::kFinalHead:
+        if (page.head.Head().contentLength > page.limit) {
+          return page.stop.Stop(TransferFailure::kTooLarge, TooLarge(page.limit));
+        }
+        break;
+      case ResponseHeadReader::Step::kMore:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    return page.stop.Stop(TransferFailure::kHeadersTooLarge, "out of memory");
+  }
+  return line.size();
 }
 
 // Verb and body. Any non-zero method sends a body, written back into `bodyBytes` when it
@@ -143,23 +182,27 @@ T& Pick(T* supplied, T& local) {
   return supplied != nullptr ? *supplied : local;
 }
 
-}  // namespace
-
-Bytes FetchBytes(std::string_view url, const FetchParams& params) {
+Bytes Fetch(std::string_view url, const FetchParams& params, FetchFailure& failure) {
   const WebSettings settings = CurrentWebSettings();
   Outputs local;
   std::string& headers = Pick(params.headers, local.headers);
   const std::string agent = ChooseAgent(headers);
 
   CurlEasy easy = NewTransfer(settings);
-  if (!easy) return {};
+  if (!easy) {
+    failure = {TransferFailure::kOther, "could not create a transfer", 0};
+    return {};
+  }
   CURL* handle = easy.get();
 
   std::string& cookies = Pick(params.cookies, local.cookies);
   Bytes& bodyBytes = Pick(params.bodyBytes, local.bodyBytes);
   AddDefaultHeaders(headers, url, cookies);
   const CurlSlist headerList = HeaderList(headers);
-  if (!headerList) return {};
+  if (!headerList) {
+    failure = {TransferFailure::kOther, "out of memory", 0};
+    return {};
+  }
 
   // libcurl leaves out its own User-Agent line when `headers` holds one, so that line travels
   // instead of the agent field and the wire never carries two.
@@ -172,22 +215,41 @@ Bytes FetchBytes(std::string_view url, const FetchParams& params) {
   SetProxy(handle, url, params.proxy);
   SetMethodAndBody(handle, params.method, params.bodyText, bodyBytes);
 
-  Bytes body;
-  RawHeaderBlock block;
+  PageTransfer page(params.noRedirect == 0, settings.maxPageBytes);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &page);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CollectHeaderLine);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &block);
-  const bool ok = RunTransfer(handle, settings.stallTimeoutMs, params.abort).code == CURLE_OK;
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &page);
+  const TransferLimits limits{StallWindowMs(settings), settings.pageTimeoutMs};
+  TransferError error = RunTransfer(handle, limits, params.abort, page.stop, page.head);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &failure.httpStatus);
   easy.reset();
+  failure.kind = error.kind;
+  failure.detail = std::move(error.detail);
 
-  const std::string rawHeaders = ok ? block.Text() : std::string();
+  const bool ok = !error.Failed();
+  const std::string rawHeaders = ok ? page.block.Text() : std::string();
   std::string& responseCookies = Pick(params.responseCookies, local.responseCookies);
   ScanResponseHeaders(rawHeaders, Pick(params.location, local.location), responseCookies);
   MergeCookies(cookies, responseCookies);
   if (params.rawHeaders != nullptr) *params.rawHeaders = rawHeaders;
   if (!ok) return {};
-  return body;
+  return std::move(page.body);
+}
+
+}  // namespace
+
+Bytes FetchBytes(std::string_view url, const FetchParams& params) {
+  FetchFailure localFailure;
+  FetchFailure& failure = Pick(params.failure, localFailure);
+  failure = FetchFailure{};
+  try {
+    return Fetch(url, params, failure);
+  } catch (const std::bad_alloc&) {
+    failure.kind = TransferFailure::kTooLarge;
+    failure.detail = "out of memory";
+    return {};
+  }
 }
 
 std::string FetchText(std::string_view url, const FetchParams& params) {

@@ -9,6 +9,15 @@
 #include <string_view>
 
 #include "text/bytes.h"
+#include "web/transfer_failure.h"
+
+// Why a call failed, for the fronts to word; kind kNone when the transfer went through,
+// whatever the status.
+struct FetchFailure {
+  TransferFailure kind = TransferFailure::kNone;
+  std::string detail;   // plain ASCII; empty when kind is kNone
+  long httpStatus = 0;  // the final response's status; 0 when none arrived
+};
 
 // The optional parameters. An omitted in-parameter reads as empty or 0; a null out- or
 // in/out-parameter is not reported. In/out parameters are rewritten only once the request has
@@ -25,13 +34,17 @@ struct FetchParams {
   std::optional<std::string> proxy;          // host:port for plain-HTTP requests; "" = direct
   std::string* rawHeaders = nullptr;         // out: the final response's raw header block
   const std::atomic<bool>* abort = nullptr;  // set by another thread: the transfer ends
+  FetchFailure* failure = nullptr;           // out: why the call failed; always written
 };
 
 // The wire carries the request line, Host, User-Agent, the final `headers` lines in order and
 // Content-Length when a body is sent, nothing else. A user-agent line in `headers` travels
-// instead of the agent field. A failed transfer (refused, stalled, aborted, cut short, header
-// block over 1 MiB) gives an empty body, "" raw headers and no response cookies; the merge
-// into `cookies` still runs. With a proxy, redirects may lead to http only.
+// instead of the agent field. The settings bound the call: connect time-out, stall window,
+// pageTimeoutMs overall, maxPageBytes of body (an announced length above it fails before the
+// body is read), redirect limit. A failed transfer (refused, stalled, timed out, too large,
+// aborted, cut short, header block over 256 KiB) gives an empty body, "" raw headers and no
+// response cookies; the merge into `cookies` still runs. With a proxy, redirects may lead to
+// http only.
 Bytes FetchBytes(std::string_view url, const FetchParams& params = {});
 
 // FetchBytes with the body decoded from UTF-8 into a code page 936 text.

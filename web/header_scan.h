@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// A header block larger than this ends the transfer as a failure.
-inline constexpr std::size_t kMaxHeaderBlockBytes = std::size_t{1} << 20;
+// A header block larger than this ends the transfer as a failure. Below libcurl's own cap on
+// a response's headers (300 KB), so that ours is the one that trips and says why.
+inline constexpr std::size_t kMaxHeaderBlockBytes = std::size_t{256} << 10;
 
 // `responseCookies` becomes the name=value part of every line that holds "Set-Cookie" (up to
 // its first ";", or the whole trimmed rest when none follows), joined by "; ". `location`

@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-bool IsHttps(std::string_view url) { return TextLower(url.substr(0, 5)) == "https"; }
-
 // The last two dot-separated pieces of `host`, when it has more than one.
 std::string ReduceToDomain(const std::string& host) {
   const std::vector<std::string> pieces = TextSplit(host, ".");
@@ -30,6 +28,8 @@ int HostSearchStart(std::string_view url) {
 }
 
 }  // namespace
+
+bool IsHttps(std::string_view url) { return TextLower(url.substr(0, 5)) == "https"; }
 
 std::string UrlHost(std::string_view url, bool reduceToDomain, bool keepPort) {
   std::string text = TextLower(url);

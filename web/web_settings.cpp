@@ -27,6 +27,10 @@ WebSettings CurrentWebSettings() {
   return StoredSettings();
 }
 
+long StallWindowMs(const WebSettings& settings) {
+  return settings.stallWindowMs > 0 ? settings.stallWindowMs : WebSettings{}.stallWindowMs;
+}
+
 void WebGlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -113,7 +113,7 @@ class DemoSiteTest : public ::testing::Test {
     WebGlobalInit();
     WebSettings settings;
     settings.connectTimeoutMs = 3000;
-    settings.stallTimeoutMs = 5000;
+    settings.stallWindowMs = 5000;
     settings.maxRedirects = 5;
     SetWebSettings(settings);
   }

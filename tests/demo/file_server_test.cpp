@@ -155,7 +155,7 @@ class FileServerTest : public ::testing::Test {
     WebGlobalInit();
     WebSettings settings;
     settings.connectTimeoutMs = 3000;
-    settings.stallTimeoutMs = 5000;
+    settings.stallWindowMs = 5000;
     SetWebSettings(settings);
   }
 

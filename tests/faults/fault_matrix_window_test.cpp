@@ -38,7 +38,7 @@ class ShortLimits {
   ShortLimits() {
     WebSettings settings = saved_;
     settings.connectTimeoutMs = kConnectTimeoutMs;
-    settings.stallTimeoutMs = kStallTimeoutMs;
+    settings.stallWindowMs = kStallTimeoutMs;
     SetWebSettings(settings);
   }
   ~ShortLimits() { SetWebSettings(saved_); }

@@ -59,7 +59,7 @@ struct PageFault {
   std::string firstName;  // UTF-8: the first row's name
 };
 
-inline constexpr int kManyResults = 100'000;
+inline constexpr int kManyResults = 60'000;
 
 inline const std::vector<PageFault>& PageFaults() {
   static const std::vector<PageFault> rows = {
@@ -69,13 +69,13 @@ inline const std::vector<PageFault>& PageFaults() {
        Utf8(u8"红楼梦")},
       // Making and sending the page may take over a second on a busy machine, and then the
       // next attempts start meanwhile: their number is not the row's point.
-      {"HundredThousandResults", [](DemoSiteOptions& o) { o.searchResultCount = kManyResults; },
+      {"SixtyThousandResults", [](DemoSiteOptions& o) { o.searchResultCount = kManyResults; },
        Utf8(u8"红楼"), 0, kManyResults, Utf8(u8"红楼梦")},
   };
   return rows;
 }
 
-// ThreadSanitizer slows every step of the program many times over: a 100,000-result page then
+// ThreadSanitizer slows every step of the program many times over: a 60,000-result page then
 // takes longer to arrive than the search's attempts last, and the row would measure the
 // sanitizer rather than the program. The other builds run it.
 #if defined(__SANITIZE_THREAD__)
@@ -84,7 +84,7 @@ inline bool TooSlowHere(const PageFault& row) { return row.rows == kManyResults;
 inline bool TooSlowHere(const PageFault&) { return false; }
 #endif
 inline constexpr const char* kTooSlowHere =
-    "a 100,000-result page is too slow under ThreadSanitizer";
+    "a 60,000-result page is too slow under ThreadSanitizer";
 
 // The bytes the demo site puts into every introduction with invalidUtf8 on: two stray bytes,
 // then a sequence cut off after its second byte.

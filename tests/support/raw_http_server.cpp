@@ -1,5 +1,6 @@
 #include "tests/support/raw_http_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -18,6 +19,10 @@ std::string ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
     case 301:
       return "Moved Permanently";
     case 302:
@@ -28,6 +33,8 @@ std::string ReasonPhrase(int status) {
       return "Temporary Redirect";
     case 404:
       return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
     default:
@@ -115,13 +122,29 @@ struct RawHttpServer::State {
       }
       const CannedReply reply = responder(request);
       if (reply.delay.count() > 0 && Wait(reply.delay)) return;
-      if (!SendAll(connection.Fd(), reply.bytes)) return;
+      if (!Send(connection.Fd(), reply)) return;
       if (reply.then == CannedReply::Then::kClose) return;
       if (reply.then == CannedReply::Then::kHold) {
         Wait(std::chrono::hours(1));
         return;
       }
     }
+  }
+
+  // Sends the reply at its pace; false when the peer went away or the server stopped.
+  bool Send(int fd, const CannedReply& reply) {
+    if (reply.pieceBytes == 0) return SendAll(fd, reply.bytes);
+    std::string_view rest = reply.bytes;
+    const size_t burst = std::min(reply.burstBytes, rest.size());
+    if (!SendAll(fd, rest.substr(0, burst))) return false;
+    rest.remove_prefix(burst);
+    while (!rest.empty()) {
+      if (Wait(reply.pieceGap)) return false;
+      const size_t piece = std::min(reply.pieceBytes, rest.size());
+      if (!SendAll(fd, rest.substr(0, piece))) return false;
+      rest.remove_prefix(piece);
+    }
+    return true;
   }
 
   // Sleeps for `duration` or until the server stops; true when it stopped.

@@ -36,6 +36,11 @@ struct CannedReply {
   std::string bytes;                   // sent exactly as they are
   std::chrono::milliseconds delay{0};  // wait this long before sending
   Then then = Then::kClose;
+  // Pacing: with pieceBytes above 0, the first burstBytes go out at once and the rest
+  // pieceBytes at a time, pieceGap apart (a trickle, or a slow but steady stream).
+  std::size_t burstBytes = 0;
+  std::size_t pieceBytes = 0;
+  std::chrono::milliseconds pieceGap{0};
 };
 
 // A whole response: "HTTP/1.1 <status> <reason>", the given header lines, Content-Length

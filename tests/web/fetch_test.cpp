@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
 #include "tests/support/recording_proxy.h"
+#include "tests/web/transfer_failure_printer.h"
 #include "tests/web/web_test_settings.h"
 
 namespace {
@@ -274,8 +277,8 @@ TEST_F(FetchTest, ReadsHeaderBlocksLargerThanFiveThousandBytes) {
   EXPECT_EQ(responseCookies, "k=v");
 }
 
-// libcurl may refuse such a block itself (current builds stop at 300 KB) before our own
-// 1 MiB cap is reached; either way the transfer fails and nothing is half-reported.
+// Our cap trips before libcurl's own (300 KB); the transfer fails and nothing is
+// half-reported.
 TEST_F(FetchTest, AHeaderBlockPastTheCapFailsTheTransfer) {
   std::vector<std::string> lines;
   for (int i = 0; i < 1200; ++i)
@@ -410,6 +413,149 @@ TEST_F(FetchTest, CallsOnSeveralThreadsAtOnceStayApart) {
   for (std::thread& thread : threads) thread.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(server.RequestCount(), static_cast<size_t>(kThreads * kCallsEach));
+}
+
+}  // namespace
+
+namespace {
+
+// Why a page failed: every kind FetchBytes can report, each from a server that causes it.
+struct FailureRow {
+  const char* name;
+  std::function<CannedReply(const RecordedRequest&)> reply;
+  std::function<void(WebSettings&)> settings;  // shortened limits for the row
+  TransferFailure kind;
+  long httpStatus;
+  std::string detailStart;  // "" when any detail will do
+};
+
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
+
+CannedReply Trickle(const std::string& head, size_t bodyBytes, size_t piece, long gapMs) {
+  CannedReply reply{head + std::string(bodyBytes, 'p')};
+  reply.burstBytes = head.size();
+  reply.pieceBytes = piece;
+  reply.pieceGap = std::chrono::milliseconds(gapMs);
+  return reply;
+}
+
+std::function<CannedReply(const RecordedRequest&)> Always(CannedReply reply) {
+  return [reply](const RecordedRequest&) { return reply; };
+}
+
+const FailureRow kFailureRows[] = {
+    {"ErrorStatusIsNoFailure",
+     Always({HttpResponse(404, "gone")}),
+     {},
+     TransferFailure::kNone,
+     404,
+     ""},
+    {"TrickleStalls",
+     Always(Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 100, 1, 100)),
+     [](WebSettings& s) { s.stallWindowMs = 300; }, TransferFailure::kStalled, 200,
+     "received fewer than 1024 bytes in 0.3 s"},
+    {"NoAnswerStalls", Always({"", {}, CannedReply::Then::kHold}),
+     [](WebSettings& s) { s.stallWindowMs = 300; }, TransferFailure::kStalled, 0, "received"},
+    {"SteadyButLongPageTimesOut",
+     Always(Trickle("HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\n\r\n", 10'000'000, 4096, 20)),
+     [](WebSettings& s) { s.pageTimeoutMs = 300; }, TransferFailure::kTimedOut, 200,
+     "not done within 0.3 s"},
+    {"AnnouncedPageTooLarge",
+     Always({"HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n", {}, CannedReply::Then::kHold}),
+     [](WebSettings& s) { s.maxPageBytes = 1000; }, TransferFailure::kTooLarge, 200, ""},
+    {"StreamedPageTooLarge", Always({"HTTP/1.1 200 OK\r\n\r\n" + std::string(50'000, 'p')}),
+     [](WebSettings& s) { s.maxPageBytes = 10'000; }, TransferFailure::kTooLarge, 200, ""},
+    {"CutShort",
+     Always({"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(10, 'x')}),
+     {},
+     TransferFailure::kCutShort,
+     200,
+     ""},
+    {"RedirectLoop", Always({HttpResponse(302, "again", {"Location: /loop"})}),
+     [](WebSettings& s) { s.maxRedirects = 3; }, TransferFailure::kTooManyRedirects, 302, ""},
+    {"HeadPastTheCap",
+     Always({HttpResponse(200, "body",
+                          std::vector<std::string>(1200, "X-Filler: " + std::string(1000, 'f')))}),
+     {},
+     TransferFailure::kHeadersTooLarge,
+     200,
+     ""},
+    {"OneHeaderLinePastLibcurlsLineCap",
+     Always({HttpResponse(200, "body", {"X-Filler: " + std::string(150'000, 'f')})}),
+     {},
+     TransferFailure::kHeadersTooLarge,
+     200,
+     ""},
+    {"NothingAtAll", Always({""}), {}, TransferFailure::kOther, 0, ""},
+};
+
+class FetchFailures : public FetchTest, public testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FetchFailures, SayWhyThePageFailed) {
+  const FailureRow& row = GetParam();
+  WebSettings settings = Settings(2000);
+  if (row.settings) row.settings(settings);
+  SetWebSettings(settings);
+  RawHttpServer server(row.reply);
+  FetchFailure failure{TransferFailure::kOther, "stale", -1};
+  FetchParams params = Params();
+  params.failure = &failure;
+  const Bytes body = FetchBytes(server.Url("/loop"), params);
+  EXPECT_EQ(failure.kind, row.kind) << failure.detail;
+  EXPECT_EQ(failure.httpStatus, row.httpStatus);
+  if (row.kind == TransferFailure::kNone) {
+    EXPECT_EQ(failure.detail, "");
+    EXPECT_FALSE(body.empty());
+  } else {
+    EXPECT_TRUE(failure.detail.starts_with(row.detailStart)) << failure.detail;
+    EXPECT_NE(failure.detail, "");
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(rawHeaders, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FetchFailures, testing::ValuesIn(kFailureRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FetchTest, ASlowButSteadyPageIsNotAStall) {
+  SetWebSettings(Settings(300));
+  RawHttpServer server(
+      Always(Trickle("HTTP/1.1 200 OK\r\nContent-Length: 49152\r\n\r\n", 49152, 4096, 50)));
+  FetchFailure failure;
+  FetchParams params = Params();
+  params.failure = &failure;
+  EXPECT_EQ(FetchBytes(server.Url("/"), params).size(), 49152u);
+  EXPECT_EQ(failure.kind, TransferFailure::kNone) << failure.detail;
+}
+
+TEST_F(FetchTest, ARefusedConnectionIsAConnectFailure) {
+  nf_test::RefusingPort port;
+  FetchFailure failure;
+  FetchParams params;
+  params.failure = &failure;
+  EXPECT_TRUE(FetchBytes(port.Url("/"), params).empty());
+  EXPECT_EQ(failure.kind, TransferFailure::kConnect);
+  EXPECT_EQ(failure.httpStatus, 0);
+}
+
+TEST_F(FetchTest, AnAbortIsReportedAsSuch) {
+  RawHttpServer server(CannedReply{"", {}, CannedReply::Then::kHold});
+  std::atomic<bool> abort{true};
+  FetchFailure failure;
+  FetchParams params;
+  params.abort = &abort;
+  params.failure = &failure;
+  EXPECT_TRUE(FetchBytes(server.Url("/"), params).empty());
+  EXPECT_EQ(failure.kind, TransferFailure::kAborted);
+}
+
+TEST(TransferFailureWords, EveryKindHasItsOwnWords) {
+  std::set<std::string_view> seen;
+  for (int kind = 0; kind <= static_cast<int>(TransferFailure::kOther); ++kind) {
+    const std::string_view words = TransferFailureWords(static_cast<TransferFailure>(kind));
+    EXPECT_FALSE(words.empty());
+    EXPECT_TRUE(seen.insert(words).second) << words;
+  }
 }
 
 }  // namespace

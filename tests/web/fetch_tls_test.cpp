@@ -8,6 +8,7 @@
 #include "tests/support/raw_http_server.h"
 #include "tests/support/recording_proxy.h"
 #include "tests/support/tls_http_server.h"
+#include "tests/web/transfer_failure_printer.h"
 #include "tests/web/web_test_settings.h"
 #include "web/download_whole.h"
 #include "web/fetch.h"
@@ -73,9 +74,17 @@ TEST_F(TlsTest, PostOverTls) {
   EXPECT_EQ(server.Requests()[0].body, "k=v");
 }
 
-TEST_F(TlsTest, WithoutTheCaFileTheCertificateIsRefused) {
+TEST_F(TlsTest, WithoutTheCaFileTheCertificateIsRefusedAsATlsFailure) {
   SetWebSettings(Settings());
-  EXPECT_EQ(FetchText(Url("https", "/")), "");
+  FetchFailure failure;
+  FetchParams params;
+  params.failure = &failure;
+  EXPECT_EQ(FetchText(Url("https", "/"), params), "");
+  EXPECT_EQ(failure.kind, TransferFailure::kTls) << failure.detail;
+
+  std::string address = Url("https", "/book.txt");
+  const DownloadStatus status = DownloadWhole(address, DownloadRequest{}, DownloadCallbacks{});
+  EXPECT_EQ(status.failure, TransferFailure::kTls) << status.error;
   EXPECT_TRUE(server.Requests().empty());
 }
 

@@ -83,7 +83,7 @@ TEST(RawHeaderBlock, RefusesToGrowPastItsCap) {
   while (block.AddLine(line)) ++added;
   EXPECT_LE(block.Text().size(), kMaxHeaderBlockBytes);
   EXPECT_GT(block.Text().size() + line.size(), kMaxHeaderBlockBytes);
-  EXPECT_GT(added, 1000u);
+  EXPECT_GT(added, 200u);
 }
 
 }  // namespace

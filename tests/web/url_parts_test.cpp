@@ -62,6 +62,17 @@ TEST(UrlParts, PortReadsDigitsUpToTheFirstOtherCharacter) {
   EXPECT_EQ(UrlPort("http://example.org:99999999999999/"), 2147483647);
 }
 
+TEST(UrlParts, IsHttpsLooksAtTheFirstFiveCharactersInAnyCase) {
+  EXPECT_TRUE(IsHttps("https://example.org/"));
+  EXPECT_TRUE(IsHttps("HtTpS://example.org/"));
+  EXPECT_TRUE(IsHttps("https"));
+  EXPECT_TRUE(IsHttps("httpsexample.org"));  // five characters, not a scheme
+  EXPECT_FALSE(IsHttps("http://example.org/"));
+  EXPECT_FALSE(IsHttps("http"));
+  EXPECT_FALSE(IsHttps(""));
+  EXPECT_FALSE(IsHttps(" https://example.org/"));
+}
+
 TEST(UrlParts, PathKeepsItsOwnLetterCaseAndQuery) {
   EXPECT_EQ(UrlPath("HTTP://Example.ORG/Dir/File.TXT?Q=A&b=C"), "/Dir/File.TXT?Q=A&b=C");
 }

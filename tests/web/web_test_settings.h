@@ -18,7 +18,7 @@ class ShortTimeouts : public testing::Test {
   static WebSettings Settings(long stallMs = kStallMs) {
     WebSettings settings;
     settings.connectTimeoutMs = 5000;
-    settings.stallTimeoutMs = stallMs;
+    settings.stallWindowMs = stallMs;
     return settings;
   }
 };
