@@ -63,11 +63,13 @@ TEST(DemoCatalogue, HoldsAboutADozenBooksWithTheNamesTheToolMustCopeWith) {
     return std::none_of(b.name.begin(), b.name.end(), [](char c) { return c & 0x80; });
   };
   EXPECT_EQ(std::count_if(books.begin(), books.end(), ascii), 1);
-  // A name code page 936 cannot hold comes out with the code page's "?".
-  EXPECT_EQ(
-      std::count_if(books.begin(), books.end(),
-                    [](const DemoBook& b) { return Gbk(b.name).find('?') != std::string::npos; }),
-      1);
+  // One name holds a character code page 936 cannot hold ("䶮", U+4DAE); as a text it comes
+  // back whole, as every name does.
+  EXPECT_EQ(std::count_if(
+                books.begin(), books.end(),
+                [](const DemoBook& b) { return b.name.find("\xE4\xB6\xAE") != std::string::npos; }),
+            1);
+  for (const DemoBook& book : books) EXPECT_EQ(Utf8(Gbk(book.name)), book.name);
   EXPECT_EQ(
       std::count_if(books.begin(), books.end(), [](const DemoBook& b) { return b.generated; }), 1);
   // One link spells its name in other letter case, but is the same name ignoring it.
