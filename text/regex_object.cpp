@@ -24,8 +24,9 @@ constexpr uint32_t kMatchLimit = 2'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
 // A page on which more candidates than this run away has changed its markup: the search fails
-// as a whole rather than pay for every row (a runaway costs about two limits' worth).
-constexpr int kMaxSkippedMatches = 3;
+// as a whole rather than pay for every row (a runaway costs about two limits' worth, so a page
+// on which every candidate runs away costs six rather than one).
+constexpr int kMaxSkippedMatches = 2;
 
 struct CodeFree {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }

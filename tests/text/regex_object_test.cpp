@@ -484,31 +484,40 @@ TEST(RegexObject, CatastrophicBacktrackingEndsWithNoMatches) {
   }
 }
 
-// One row whose introduction runs on for 4 MiB (the result pattern's lazy groups give up on
-// it at the match limit) between good rows: it alone is lost.
-TEST(ResultPattern, ARunawayRowIsSkippedAndTheOthersKept) {
-  const std::string page = TextReplaceAll(TextReplaceAll(ResultPage(2), "<em>", ""), "</em>", "");
+// Rows whose introduction runs on for 4 MiB (the result pattern's lazy groups give up on it at
+// the match limit) between good rows: each is lost alone, up to two of them; a page with more
+// has changed its markup and gives no rows at all.
+TEST(ResultPattern, RunawayRowsAreSkippedAndTheOthersKept) {
   Book runaway = kBooks[0];
   runaway.title = "runaway";
   runaway.intro = std::string(4 << 20, 'x');
-  const std::string rows = ResultBlock(kBooks[0]) + "\r\n        " + ResultBlock(runaway) +
-                           "\r\n        " + ResultBlock(kBooks[1]);
-  const std::string cleaned = TextReplaceAll(TextReplaceAll(rows, "<em>", ""), "</em>", "");
-  RegexObject regex;
-  ASSERT_TRUE(regex.Search(kResultPattern, cleaned));
-  EXPECT_EQ(regex.SkippedMatches(), 1);
-  ASSERT_EQ(regex.MatchCount(), 2);
-  EXPECT_EQ(regex.SubmatchText(1, kColumnName + 1), kBooks[0].name);
-  EXPECT_EQ(regex.SubmatchText(2, kColumnName + 1), kBooks[1].name);
-  EXPECT_EQ(regex.SubmatchText(2, kColumnIntro + 1), kBooks[1].intro);
-  int position = 0;
-  regex.MatchText(2, &position);
-  EXPECT_EQ(static_cast<size_t>(position), cleaned.rfind("<div class=\"searchTopic\">"));
+  for (int runaways = 1; runaways <= 3; ++runaways) {
+    SCOPED_TRACE(runaways);
+    std::string rows = ResultBlock(kBooks[0]);
+    for (int k = 0; k < runaways; ++k) rows += "\r\n        " + ResultBlock(runaway);
+    rows += "\r\n        " + ResultBlock(kBooks[1]);
+    const std::string cleaned = TextReplaceAll(TextReplaceAll(rows, "<em>", ""), "</em>", "");
+    RegexObject regex;
+    if (runaways == 3) {
+      EXPECT_FALSE(regex.Search(kResultPattern, cleaned));
+      ExpectNoResults(regex);
+      continue;
+    }
+    ASSERT_TRUE(regex.Search(kResultPattern, cleaned));
+    EXPECT_EQ(regex.SkippedMatches(), runaways);
+    ASSERT_EQ(regex.MatchCount(), 2);
+    EXPECT_EQ(regex.SubmatchText(1, kColumnName + 1), kBooks[0].name);
+    EXPECT_EQ(regex.SubmatchText(2, kColumnName + 1), kBooks[1].name);
+    EXPECT_EQ(regex.SubmatchText(2, kColumnIntro + 1), kBooks[1].intro);
+    int position = 0;
+    regex.MatchText(2, &position);
+    EXPECT_EQ(static_cast<size_t>(position), cleaned.rfind("<div class=\"searchTopic\">"));
 
-  // The next search starts counting afresh.
-  ASSERT_TRUE(regex.Search(kResultPattern, page));
-  EXPECT_EQ(regex.SkippedMatches(), 0);
-  EXPECT_EQ(regex.MatchCount(), 2);
+    // The next search starts counting afresh.
+    ASSERT_TRUE(regex.Search(kResultPattern, ResultPage(2)));
+    EXPECT_EQ(regex.SkippedMatches(), 0);
+    EXPECT_EQ(regex.MatchCount(), 2);
+  }
 }
 
 // A runaway candidate among others that are no match: the search goes on after it and finds
