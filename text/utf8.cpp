@@ -8,7 +8,7 @@
 namespace {
 
 // How many bytes below 0x80 the stretch from `p` starts with.
-std::size_t AsciiRunLength(const unsigned char* p, const unsigned char* end) {
+inline std::size_t AsciiRunLength(const unsigned char* p, const unsigned char* end) {
   const unsigned char* const begin = p;
 #if defined(__SSE2__) || defined(_M_X64)
   for (; end - p >= 16; p += 16) {
@@ -28,10 +28,14 @@ bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   while (p < end) {
-    if (*p < 0x80) {
-      p += AsciiRunLength(p, end);
-      continue;
+    p += AsciiRunLength(p, end);
+    // Chinese comes in runs of three-byte characters, and those with a lead byte of E1 to EC
+    // or EE to EF can be neither overlong nor a surrogate: only their form is checked.
+    while (end - p >= 3 && static_cast<unsigned char>(p[0] - 0xE1) < 0x0F && p[0] != 0xED &&
+           (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      p += 3;
     }
+    if (p == end || *p < 0x80) continue;
     const std::size_t length = DecodeUtf8(p, end).length;
     if (length == 0) return false;
     p += length;
