@@ -40,6 +40,9 @@ def extract_between():
     seed("ignore_case", b"<B>", b"</b>", b"<b>x</B>")
     seed("case_sensitive", b"<B>", b"</b>", b"<b>x</b><B>y</b>", case=1)
     seed("lead_byte_before_marker", b"<b>", b"</b>", b"\xb0<b>\xb0</b>x</b>")
+    # Two four-byte characters whose inner bytes spell a third one, and a digit after them.
+    seed("four_byte_characters", b"\x81\x30\x81\x30", b"0",
+         b"\x82\x30\x81\x30\x81\x30\x81\x31\x81\x30\x81\x30x0")
     seed("late_start", b"=", b";", b"a=1;b=2;c=3", position=5)
     seed("colon", b"", b"", b"Location:  http://h/p \xa1\xa1")
     write("extract_between", "far_start", provider([b"a", b"b"], b"ab", [0, 1]))
