@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// Only A-Z change; both bytes of a double-byte character stay as they are.
+// Only A-Z change; the bytes of a double- or four-byte character stay as they are.
 std::string TextLower(std::string_view text);
 
 // ASCII spaces and full-width spaces (A1 A1) removed at both ends; tabs, CR and LF stay.
