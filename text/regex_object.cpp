@@ -23,10 +23,10 @@ constexpr std::string_view kQuoteToken = "#\xD2\xFD\xBA\xC5";  // "#引号"
 constexpr uint32_t kMatchLimit = 2'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
-// A page on which more candidates than this run away has changed its markup: the search fails
-// as a whole rather than pay for every row (a runaway costs about two limits' worth, so a page
-// on which every candidate runs away costs six rather than one).
-constexpr int kMaxSkippedMatches = 2;
+// One runaway candidate is skipped; a page on which a second one runs away has changed its
+// markup, and the search fails as a whole rather than pay for every row (each runaway costs
+// about two limits' worth: the unanchored attempt, then the anchored one that finds it).
+constexpr int kMaxSkippedMatches = 1;
 
 struct CodeFree {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }

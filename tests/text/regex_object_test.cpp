@@ -484,21 +484,21 @@ TEST(RegexObject, CatastrophicBacktrackingEndsWithNoMatches) {
   }
 }
 
-// Rows whose introduction runs on for 4 MiB (the result pattern's lazy groups give up on it at
-// the match limit) between good rows: each is lost alone, up to two of them; a page with more
-// has changed its markup and gives no rows at all.
+// A row whose introduction runs on for 4 MiB (the result pattern's lazy groups give up on it at
+// the match limit) between good rows is lost alone; a page with two such rows has changed its
+// markup and gives no rows at all.
 TEST(ResultPattern, RunawayRowsAreSkippedAndTheOthersKept) {
   Book runaway = kBooks[0];
   runaway.title = "runaway";
   runaway.intro = std::string(4 << 20, 'x');
-  for (int runaways = 1; runaways <= 3; ++runaways) {
+  for (int runaways = 1; runaways <= 2; ++runaways) {
     SCOPED_TRACE(runaways);
     std::string rows = ResultBlock(kBooks[0]);
     for (int k = 0; k < runaways; ++k) rows += "\r\n        " + ResultBlock(runaway);
     rows += "\r\n        " + ResultBlock(kBooks[1]);
     const std::string cleaned = TextReplaceAll(TextReplaceAll(rows, "<em>", ""), "</em>", "");
     RegexObject regex;
-    if (runaways == 3) {
+    if (runaways == 2) {
       EXPECT_FALSE(regex.Search(kResultPattern, cleaned));
       ExpectNoResults(regex);
       continue;
