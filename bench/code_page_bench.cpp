@@ -1,5 +1,5 @@
-// Code pages over 20 MB of Chinese text: the tool's conversions against glibc's iconv on the
-// same bytes, each producing a fresh output string as a caller would.
+// Code pages over 20 MB of Chinese text: the tool's conversions (UTF-8 <-> GB18030) against
+// glibc's iconv on the same bytes, each producing a fresh output string as a caller would.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -41,7 +41,7 @@ std::string IconvConvert(iconv_t cd, const std::string& input, std::size_t outpu
 }
 
 void Report(benchmark::State& state, const std::string& input) {
-  // Throughput counted in the bytes of the Chinese text in code page 936, the same for
+  // Throughput counted in the bytes of the Chinese text as a text (GB18030), the same for
   // both directions.
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TextGbk().size()));
   state.counters["input_bytes"] = static_cast<double>(input.size());
@@ -88,11 +88,11 @@ void RunIconv(benchmark::State& state, const char* to, const char* from, const s
 }
 
 void BM_IconvUtf8ToGbk(benchmark::State& state) {
-  RunIconv(state, "GBK", "UTF-8", TextUtf8(), TextGbk());
+  RunIconv(state, "GB18030", "UTF-8", TextUtf8(), TextGbk());
 }
 
 void BM_IconvGbkToUtf8(benchmark::State& state) {
-  RunIconv(state, "UTF-8", "GBK", TextGbk(), TextUtf8());
+  RunIconv(state, "UTF-8", "GB18030", TextGbk(), TextUtf8());
 }
 
 }  // namespace

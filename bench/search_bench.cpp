@@ -93,14 +93,15 @@ void BM_BareScan(benchmark::State& state) {
   ReportRows(state, page.size());
 }
 
-// The steps of BM_CutRows one by one, to see where its time goes: the body without its tags in
-// one pass, then the search alone on that text, then the cells alone.
+// The steps of BM_CutRows one by one, to see where its time goes: the body checked and without
+// its tags, then the search alone on that text (its copy into the engine's subject included),
+// then the cells alone.
 void BM_StepWithoutEmphasis(benchmark::State& state) {
   const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
   std::string utf8;
   for (auto _ : state) {
     if (!Utf8WithoutEmphasis(page, utf8)) {
-      state.SkipWithError("the one-pass way was not taken");
+      state.SkipWithError("the UTF-8 way was not taken");
       break;
     }
     benchmark::DoNotOptimize(utf8.data());
@@ -110,15 +111,11 @@ void BM_StepWithoutEmphasis(benchmark::State& state) {
 
 void BM_StepSearchUtf8(benchmark::State& state) {
   const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
-  std::string utf8;
-  Utf8WithoutEmphasis(page, utf8);
-  const std::string cleaned = utf8;
+  std::string cleaned;
+  Utf8WithoutEmphasis(page, cleaned);
   RegexObject regex;
   for (auto _ : state) {
-    state.PauseTiming();
-    utf8 = cleaned;  // the engine takes it over
-    state.ResumeTiming();
-    regex.SearchUtf8(kResultPattern, utf8);
+    regex.SearchUtf8(kResultPattern, [&](std::string& utf8) { utf8.assign(cleaned); });
     benchmark::DoNotOptimize(regex.MatchCount());
   }
   ReportRows(state, page.size());
@@ -126,10 +123,8 @@ void BM_StepSearchUtf8(benchmark::State& state) {
 
 void BM_StepSubmatches(benchmark::State& state) {
   const std::string page = SearchPageUtf8(static_cast<int>(state.range(0)));
-  std::string utf8;
-  Utf8WithoutEmphasis(page, utf8);
   RegexObject regex;
-  regex.SearchUtf8(kResultPattern, utf8);
+  regex.SearchUtf8(kResultPattern, [&](std::string& utf8) { Utf8WithoutEmphasis(page, utf8); });
   for (auto _ : state) {
     for (int match = 1; match <= regex.MatchCount(); ++match) {
       ResultRow row;

@@ -11,16 +11,17 @@
 
 namespace {
 
-// The tags removed and the result pattern run. Most bodies go from UTF-8 to the engine's
-// subject in one pass; the rest are decoded and cleaned the plain way.
+// The tags removed and the result pattern run. A body of valid UTF-8 loses its tags byte by
+// byte straight into the engine's subject; any other is decoded and cleaned the plain way.
 bool SearchWithoutTags(RegexObject& regex, std::string_view pattern, std::string_view bodyUtf8,
                        std::string* cleanedUtf8) {
-  // Kept between calls: writing into warm storage spares the fresh pages of a new one.
-  thread_local std::string utf8;
-  if (Utf8WithoutEmphasis(bodyUtf8, utf8)) {
-    if (cleanedUtf8) cleanedUtf8->assign(utf8);
-    return regex.SearchUtf8(pattern, utf8);
-  }
+  bool valid = false;
+  const bool ran = regex.SearchUtf8(pattern, [&](std::string& utf8) {
+    valid = Utf8WithoutEmphasis(bodyUtf8, utf8);
+    if (!valid) utf8.clear();  // nothing to search: the plain way follows
+    if (valid && cleanedUtf8) cleanedUtf8->assign(utf8);
+  });
+  if (valid) return ran;
   const std::string text = TextWithoutEmphasis(bodyUtf8);
   if (cleanedUtf8) *cleanedUtf8 = GbkToUtf8(text);
   return regex.Search(pattern, text);

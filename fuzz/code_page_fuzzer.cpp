@@ -1,6 +1,7 @@
-// The code-page conversions: valid code page 936 texts survive the trip through UTF-8 and
-// UTF-16; anything else decodes with substitutes, never with a zero inside and never twice
-// differently.
+// The code-page conversions: valid GB18030 texts survive the trip through UTF-8 and UTF-16,
+// and so does valid UTF-8 the other way round; the direct conversions give exactly what the
+// ICU path through UTF-16 gives; anything else decodes with substitutes, never with a zero
+// inside and never twice differently.
 
 #include <array>
 #include <cstddef>
@@ -14,8 +15,8 @@
 namespace {
 
 // The code pages the program speaks, one it may be handed by a caller, and one ICU lacks.
-constexpr std::array<int, 6> kCodePages = {kCodePageAnsi, kCodePageGbk, kCodePageUtf8,
-                                           1252,          932,          77777};
+constexpr std::array<int, 7> kCodePages = {kCodePageAnsi, kCodePageGbk, kCodePageUtf8,   1252,
+                                           932,           77777,        kCodePageGb18030};
 
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
@@ -28,7 +29,7 @@ std::string WideBytes(std::u16string_view wide) {
   return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
 }
 
-// A code page 936 text: to UTF-8 and back, to UTF-16 and back.
+// A text: to UTF-8 and back, to UTF-16 and back.
 void CheckGbkText(std::string_view bytes) {
   const std::string_view text = UpToZero(bytes);
   const std::string utf8 = GbkToUtf8(bytes);
@@ -36,23 +37,31 @@ void CheckGbkText(std::string_view bytes) {
   FUZZ_CHECK(utf8.empty() || IsUtf8Text(utf8), "GbkToUtf8 gave no UTF-8", HexDump(utf8));
   const std::u16string wide = TextToWide(bytes, kCodePageGbk);
   CheckTerminatedOnce(wide, bytes);
-  if (!IsCp936Text(text)) return;
-  FUZZ_CHECK(Utf8ToGbk(utf8) == text, "code page 936 -> UTF-8 -> code page 936 changed it",
+  FUZZ_CHECK(WideToText(wide, kCodePageUtf8) == utf8,
+             "GbkToUtf8 differs from the way through UTF-16", HexDump(text));
+  if (!IsGb18030Text(text)) return;
+  FUZZ_CHECK(Utf8ToGbk(utf8) == text, "text -> UTF-8 -> text changed it", HexDump(text));
+  FUZZ_CHECK(WideToText(wide, kCodePageGbk) == text, "text -> UTF-16 -> text changed it",
              HexDump(text));
-  FUZZ_CHECK(WideToText(wide, kCodePageGbk) == text,
-             "code page 936 -> UTF-16 -> code page 936 changed it", HexDump(text));
   FUZZ_CHECK(WideToGbk(std::u16string_view(wide).substr(0, wide.size() - 1)) == text,
-             "WideToGbk does not give the code page 936 text back", HexDump(text));
+             "WideToGbk does not give the text back", HexDump(text));
 }
 
-// UTF-8 from the network: the code page 936 text it decodes to is stable.
+// UTF-8 from the network: the text it decodes to is what the way through UTF-16 gives, and is
+// stable; valid UTF-8 comes back whole.
 void CheckUtf8Bytes(std::string_view bytes) {
   const std::string text = Utf8ToGbk(bytes);
   FUZZ_CHECK(text.find('\0') == std::string::npos, "Utf8ToGbk left a zero byte", HexDump(text));
   FUZZ_CHECK(text.empty() == UpToZero(bytes).empty(), "Utf8ToGbk lost or made up the text",
              HexDump(bytes));
+  FUZZ_CHECK(text == WideToGbk(Utf8ToWide(UpToZero(bytes))),
+             "Utf8ToGbk differs from the way through UTF-16", HexDump(bytes));
   FUZZ_CHECK(Utf8ToGbk(GbkToUtf8(text)) == text, "a decoded text does not survive another trip",
              HexDump(text));
+  if (IsUtf8Text(UpToZero(bytes))) {
+    FUZZ_CHECK(GbkToUtf8(text) == UpToZero(bytes), "UTF-8 -> text -> UTF-8 changed it",
+               HexDump(bytes));
+  }
   const std::u16string wide = Utf8ToWide(bytes);
   if (IsUtf8Text(bytes)) {
     FUZZ_CHECK(WideToText(wide, kCodePageUtf8) == std::string(bytes),

@@ -31,14 +31,29 @@ bool IsLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Bytes of the character at `i`: a four-byte GB18030 character whole, any other lead byte
+// with the byte after it, else one.
+size_t CharacterAt(std::string_view text, size_t i) {
+  const auto in = [&](size_t k, int low, int high) {
+    const auto byte = static_cast<unsigned char>(text[i + k]);
+    return byte >= low && byte <= high;
+  };
+  if (i + 3 < text.size() && in(0, 0x81, 0xFE) && in(1, '0', '9') && in(2, 0x81, 0xFE) &&
+      in(3, '0', '9')) {
+    return 4;
+  }
+  return IsLead(text[i]) && i + 1 < text.size() ? 2 : 1;
+}
+
 // The plain scan TextFind stands for: character by character from the start position, a
-// lead byte taking the byte after it along; ignoring case folds single-byte letters only.
+// lead byte taking the byte after it along (a four-byte character all three after it);
+// ignoring case folds single-byte letters only.
 int ReferenceFind(std::string_view text, std::string_view needle, int startPosition,
                   bool ignoreCase) {
   size_t i = startPosition < 1 ? 0 : static_cast<size_t>(startPosition) - 1;
   if (i >= text.size()) return -1;
   if (needle.empty()) return static_cast<int>(i) + 1;
-  for (; i + needle.size() <= text.size(); i += IsLead(text[i]) ? 2 : 1) {
+  for (; i + needle.size() <= text.size(); i += CharacterAt(text, i)) {
     bool same = true;
     for (size_t j = 0; j < needle.size() && same; ++j) {
       const bool pair = IsLead(needle[j]) && j + 1 < needle.size();

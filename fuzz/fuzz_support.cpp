@@ -7,30 +7,25 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/utf8.h>
 
+#include "text/hex_digits.h"
+
 namespace {
 
 struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
-// A code page 936 decoder that stops at the first byte sequence it cannot map.
-UConverter* StrictCp936() {
+// A GB18030 decoder that stops at the first byte sequence it cannot map.
+UConverter* StrictGb18030() {
   static const std::unique_ptr<UConverter, ConverterCloser> converter = [] {
     UErrorCode error = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> opened(ucnv_open("windows-936-2000", &error));
-    if (U_FAILURE(error)) FuzzFail("cannot open the code page 936 converter");
+    std::unique_ptr<UConverter, ConverterCloser> opened(ucnv_open("gb18030", &error));
+    if (U_FAILURE(error)) FuzzFail("cannot open the GB18030 converter");
     ucnv_setToUCallBack(opened.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
-    if (U_FAILURE(error)) FuzzFail("cannot make the code page 936 converter strict");
+    if (U_FAILURE(error)) FuzzFail("cannot make the GB18030 converter strict");
     return opened;
   }();
   return converter.get();
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -44,21 +39,18 @@ void FuzzFail(std::string_view what, std::string_view detail) {
 }
 
 std::string HexDump(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string dump;
   for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
     if (!dump.empty()) dump.push_back(' ');
-    dump.push_back(kHex[byte >> 4]);
-    dump.push_back(kHex[byte & 0x0F]);
+    AppendHexByte(dump, static_cast<unsigned char>(c));
   }
   return dump;
 }
 
-bool IsCp936Text(std::string_view text) {
+bool IsGb18030Text(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return false;
   if (text.empty()) return true;
-  UConverter* converter = StrictCp936();
+  UConverter* converter = StrictGb18030();
   ucnv_resetToUnicode(converter);
   std::u16string wide(text.size() + 1, u'\0');
   UChar* target = wide.data();
@@ -96,8 +88,8 @@ bool PercentDecode(std::string_view encoded, std::string& decoded) {
       continue;
     }
     if (i + 2 >= encoded.size()) return false;
-    const int high = HexValue(encoded[i + 1]);
-    const int low = HexValue(encoded[i + 2]);
+    const int high = HexDigitValue(encoded[i + 1]);
+    const int low = HexDigitValue(encoded[i + 2]);
     if (high < 0 || low < 0) return false;
     decoded.push_back(static_cast<char>(high * 16 + low));
     i += 2;

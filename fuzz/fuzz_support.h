@@ -16,9 +16,9 @@
 // The bytes as "41 42 E4 ..." for failure messages.
 std::string HexDump(std::string_view bytes);
 
-// True when every byte sequence of `text` is a character that code page 936 maps to Unicode
+// True when every byte sequence of `text` is a character that GB18030 maps to Unicode
 // (decoded strictly, no substitute), and no byte is zero.
-bool IsCp936Text(std::string_view text);
+bool IsGb18030Text(std::string_view text);
 
 // True when `bytes` is well-formed UTF-8 without a zero byte.
 bool IsUtf8Text(std::string_view bytes);

@@ -27,7 +27,9 @@ constexpr int kGroups = 6;
 
 // Field text the markup around it cannot be confused with: no "<" (every closing tag), no "&"
 // (the &nbsp; separators), no quote (the attributes), no zero; high bytes become common
-// code page 936 characters (B0A1..D7F9, all assigned).
+// double-byte characters (B0A1..D7F9, all assigned) or, one in eight, four-byte characters of
+// the BMP (81 30 81 30 on) or beyond it (90 30 81 30 on), whose second and fourth bytes are
+// ASCII digits.
 std::string FieldText(std::string_view raw) {
   std::string text;
   for (size_t i = 0; i < raw.size(); ++i) {
@@ -38,6 +40,14 @@ std::string FieldText(std::string_view raw) {
     }
     if (i + 1 >= raw.size()) break;
     const auto next = static_cast<unsigned char>(raw[++i]);
+    if (byte % 8 == 0) {
+      const int first = (next & 1) != 0 ? 0x81 + next % 3 : 0x90 + next % 0x53;
+      text.push_back(static_cast<char>(first));
+      text.push_back(static_cast<char>(0x30 + next % 10));
+      text.push_back(static_cast<char>(0x81 + (byte / 8) % 126));
+      text.push_back(static_cast<char>(0x30 + (byte + next) % 10));
+      continue;
+    }
     const auto lead = static_cast<unsigned char>(0xB0 + byte % 0x28);
     auto trail = static_cast<unsigned char>(0xA1 + next % 0x5E);
     if (lead == 0xD7 && trail > 0xF9) trail = 0xF9;
@@ -141,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     page.insert(at, in.ConsumeRemainingBytesAsString());
   }
 
-  CheckOnePassCutMatchesPlain(
+  CheckUtf8CutMatchesPlain(
       TextReplaceAll(GbkToUtf8(page), "&nbsp;",
                      std::string(kEmphasisOpen) + "&nbsp;" + std::string(kEmphasisClose)));
 

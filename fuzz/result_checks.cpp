@@ -39,6 +39,7 @@ void CheckPiece(std::string_view page, bool validPage, const std::string& text, 
 // Everything a search leaves that a caller can read, as one text.
 std::string Results(const RegexObject& regex) {
   std::string all = std::to_string(regex.MatchCount()) + "/" +
+                    std::to_string(regex.SkippedMatches()) + "/" +
                     std::to_string(regex.SubmatchCount()) + "\n" + regex.ReplaceMatches("<$&|$1>");
   for (int m = 0; m <= regex.MatchCount() + 1 && m <= kMatchesLooked; ++m) {
     for (int g = 0; g <= kResultGroups + 1; ++g) {
@@ -53,26 +54,30 @@ std::string Results(const RegexObject& regex) {
 
 }  // namespace
 
-void CheckOnePassCutMatchesPlain(std::string_view bodyUtf8) {
+void CheckUtf8CutMatchesPlain(std::string_view bodyUtf8) {
   std::string utf8;
-  if (!Utf8WithoutEmphasis(bodyUtf8, utf8)) return;
+  const bool valid = Utf8WithoutEmphasis(bodyUtf8, utf8);
+  FUZZ_CHECK(valid == IsUtf8Text(bodyUtf8.substr(0, bodyUtf8.find('\0'))),
+             "the UTF-8 way took a body that is no UTF-8, or left one that is", HexDump(bodyUtf8));
+  if (!valid) return;
   const std::string text = TextWithoutEmphasis(bodyUtf8);
-  FUZZ_CHECK(utf8 == GbkToUtf8(text), "the one pass cleaned the body differently",
+  FUZZ_CHECK(utf8 == GbkToUtf8(text), "the tags came out of the UTF-8 differently",
              HexDump(utf8) + " instead of " + HexDump(GbkToUtf8(text)));
   RegexObject plain;
   const bool plainRan = plain.Search(kResultPattern, text);
-  RegexObject onePass;
-  const bool onePassRan = onePass.SearchUtf8(kResultPattern, utf8);
-  FUZZ_CHECK(plainRan == onePassRan, "only one of the two searches ran", "");
+  RegexObject fromUtf8;
+  const bool fromUtf8Ran =
+      fromUtf8.SearchUtf8(kResultPattern, [&](std::string& subject) { subject = utf8; });
+  FUZZ_CHECK(plainRan == fromUtf8Ran, "only one of the two searches ran", "");
   const std::string expected = Results(plain);
-  const std::string got = Results(onePass);
-  FUZZ_CHECK(got == expected, "the one-pass cut differs from the plain one",
+  const std::string got = Results(fromUtf8);
+  FUZZ_CHECK(got == expected, "the UTF-8 cut differs from the plain one",
              HexDump(got) + " instead of " + HexDump(expected));
 }
 
 void CheckResultMatches(const RegexObject& regex, std::string_view page) {
   page = page.substr(0, page.find('\0'));
-  const bool validPage = IsCp936Text(page);
+  const bool validPage = IsGb18030Text(page);
   const int count = regex.MatchCount();
   FUZZ_CHECK(count >= 0, "a negative match count", "");
   FUZZ_CHECK(regex.SubmatchCount() == (count > 0 ? kResultGroups : 0),

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view page(reinterpret_cast<const char*>(data), size);
-  CheckOnePassCutMatchesPlain(page);
+  CheckUtf8CutMatchesPlain(page);
   RegexObject regex;
   if (!regex.Search(kResultPattern, page)) {
     // Only a runaway search may fail, and it leaves nothing behind.

@@ -38,19 +38,20 @@ void CheckNative(std::string_view safe) {
   }
 }
 
-// A name that is already fine (valid code page 936 characters, nothing forbidden, no dot or
-// space at either end, short enough) is kept as it is. A lone 0xFF is mapped by the
-// converter to a private-use character but is no character of the code page: it may go.
+// A name that is already fine (valid GB18030 characters, nothing forbidden, no dot or space
+// at either end, short enough) is kept as it is.
 bool IsAlreadySafe(std::string_view name) {
-  if (name.empty() || !IsCp936Text(name) || IsTrimmedAtEnd(name)) return false;
+  if (name.empty() || !IsGb18030Text(name) || IsTrimmedAtEnd(name)) return false;
   if (name.starts_with("\xA1\xA1") || name.ends_with("\xA1\xA1")) return false;  // "　"
   size_t cost = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte == 0xFF) return false;
     if (byte >= 0x80) {
-      cost += 3;
-      if (byte > 0x80) ++i;  // a double-byte character; 0x80 alone is the euro sign
+      // A valid text: a second byte of 0x30-0x39 makes it a four-byte character, whose UTF-8
+      // form takes four bytes beyond the BMP (from 90 30 81 30 on).
+      const bool fourBytes = name[i + 1] >= '0' && name[i + 1] <= '9';
+      cost += fourBytes && byte >= 0x90 ? 4 : 3;
+      i += fourBytes ? 3 : 1;
       continue;
     }
     if (IsControl(byte) || kForbidden.find(name[i]) != std::string_view::npos) return false;

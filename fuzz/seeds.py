@@ -40,6 +40,9 @@ def extract_between():
     seed("ignore_case", b"<B>", b"</b>", b"<b>x</B>")
     seed("case_sensitive", b"<B>", b"</b>", b"<b>x</b><B>y</b>", case=1)
     seed("lead_byte_before_marker", b"<b>", b"</b>", b"\xb0<b>\xb0</b>x</b>")
+    # Two four-byte characters whose inner bytes spell a third one, and a digit after them.
+    seed("four_byte_characters", b"\x81\x30\x81\x30", b"0",
+         b"\x82\x30\x81\x30\x81\x30\x81\x31\x81\x30\x81\x30x0")
     seed("late_start", b"=", b";", b"a=1;b=2;c=3", position=5)
     seed("colon", b"", b"", b"Location:  http://h/p \xa1\xa1")
     write("extract_between", "far_start", provider([b"a", b"b"], b"ab", [0, 1]))
@@ -85,13 +88,15 @@ def url_encode():
 
 
 def code_page():
-    # tail: mode (0 code page 936, 1 UTF-8, 2 UTF-16, 3 any), code page index
+    # tail: mode (0 a text, 1 UTF-8, 2 UTF-16, 3 any), code page index
     def seed(name, mode, data, page=1):
         write("code_page", name, provider(rest=data, tail=[mode, page]))
 
     seed("gbk_text", 0, gbk("搜索 Search，作者：")+b"\x80")
     seed("gbk_invalid", 0, b"\x81\x20\xff\xb0")
+    seed("gb18030_four_byte", 0, "한€\u0301😀".encode("gb18030") + b"\x81\x30\x81\xe3\x32\x9a\x36")
     seed("utf8_text", 1, "搜索 €".encode())
+    seed("utf8_beyond_gbk", 1, "南汉刘䶮传 한 😀 \U0010ffff".encode())
     seed("utf8_invalid", 1, b"\xe6\x90\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80")
     seed("utf16_combining", 2, "e\u0301a\u030a".encode("utf-16-le"))
     seed("utf16_lone_surrogate", 2, b"\x00\xd8a\x00", page=2)

@@ -1,6 +1,6 @@
 #pragma once
 // A counted byte buffer: HTTP bodies and downloaded files. Texts are std::string holding
-// code page 936 bytes; a Bytes value is raw data with no code page.
+// GB18030 bytes; a Bytes value is raw data with no code page.
 
 #include <string>
 #include <string_view>

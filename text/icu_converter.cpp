@@ -15,7 +15,8 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
 // ICU's own substitution skips the invisible characters (U+200B, U+FEFF, U+061C, ...) that a
 // code page lacks; the platform writes its default character for them like for any other, so
-// a page that holds only such characters does not decode to nothing.
+// a page that holds only such characters does not decode to nothing. GB18030 lacks no
+// character: there only a lone surrogate is substituted.
 void SubstituteEveryCharacter(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
                               UChar32, UConverterCallbackReason reason, UErrorCode* error) {
   if (reason > UCNV_IRREGULAR) return;  // reset, close or clone: nothing to write
@@ -25,8 +26,8 @@ void SubstituteEveryCharacter(const void*, UConverterFromUnicodeArgs* args, cons
 
 ConverterPtr OpenConverter(int codePage) {
   std::vector<std::string> names;
-  if (codePage == 0 || codePage == 936) {
-    names = {"windows-936-2000"};
+  if (codePage == 0 || codePage == 936 || codePage == 54936) {
+    names = {"gb18030"};
   } else if (codePage == 65001) {
     names = {"UTF-8"};
   } else {
@@ -53,7 +54,7 @@ ConverterPtr OpenConverter(int codePage) {
 
 UConverter* ConverterFor(int codePage) {
   thread_local std::vector<std::pair<int, ConverterPtr>> converters;
-  if (codePage == 0) codePage = 936;
+  if (codePage == 0 || codePage == 936) codePage = 54936;
   for (auto& [page, converter] : converters) {
     if (page == codePage) return converter.get();
   }
@@ -66,8 +67,8 @@ std::u16string DecodeWithOffsets(UConverter* converter, std::string_view bytes,
   std::u16string wide;
   if (!converter || bytes.empty()) return wide;
   ucnv_resetToUnicode(converter);
-  // One byte never gives more than one UTF-16 unit in the code pages used here; the loop
-  // grows the buffer for any other.
+  // One byte never gives more than one UTF-16 unit in the code pages used here (a four-byte
+  // GB18030 character gives at most two); the loop grows the buffer for any other.
   wide.resize(bytes.size() + 1);
   if (offsets) offsets->assign(wide.size(), 0);
   const char* source = bytes.data();
@@ -102,7 +103,8 @@ std::string EncodeWith(UConverter* converter, std::u16string_view wide) {
   std::string text;
   if (!converter || wide.empty()) return text;
   ucnv_resetFromUnicode(converter);
-  // Three bytes per unit covers UTF-8 and every double-byte code page.
+  // Three bytes per unit covers UTF-8 and double-byte characters; the loop grows the text for
+  // the four-byte characters of GB18030.
   text.resize(wide.size() * 3 + 4);
   const char16_t* source = wide.data();
   const char16_t* const sourceEnd = wide.data() + wide.size();

@@ -8,9 +8,9 @@
 
 struct UConverter;
 
-// The converter of a Windows code page number (0 and 936: code page 936; 65001: UTF-8;
+// The converter of a Windows code page number (0, 936 and 54936: GB18030; 65001: UTF-8;
 // others by their Windows name), or null when ICU does not know the code page. What a code
-// page cannot hold is written as "?".
+// page cannot hold is written as "?"; invalid input decodes to U+FFFD.
 UConverter* ConverterFor(int codePage);
 
 // Bytes in the converter's code page to UTF-16 (invalid input becomes substitutes).

@@ -2,26 +2,31 @@
 #include "text/regex_object.h"
 
 #include <algorithm>
+#include <array>
 #include <list>
 #include <pcre2.h>
 #include <utility>
 
-#include "text/byte_scan.h"
 #include "text/code_page.h"
 #include "text/direct_conversion.h"
-#include "text/icu_converter.h"
 #include "text/text_find.h"
+#include "text/text_subject.h"
+#include "text/utf8.h"
 
 namespace {
 
 constexpr std::string_view kQuoteToken = "#\xD2\xFD\xBA\xC5";  // "#引号"
 
 // Runaway patterns (nested lazy groups over a page whose markup changed) must fail fast
-// instead of freezing the window: the limit ends such a search in tens of milliseconds,
-// far above what any real result page needs per match.
+// instead of freezing the window: the limit ends one match attempt in tens of milliseconds,
+// far above what any real result row needs.
 constexpr uint32_t kMatchLimit = 2'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
+// One runaway candidate is skipped; a page on which a second one runs away has changed its
+// markup, and the search fails as a whole rather than pay for every row (each runaway costs
+// about two limits' worth: the unanchored attempt, then the anchored one that finds it).
+constexpr int kMaxSkippedMatches = 1;
 
 struct CodeFree {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -41,6 +46,13 @@ struct JitStackFree {
 
 using CodePtr = std::shared_ptr<const pcre2_code>;
 
+std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+std::string EffectivePattern(std::string_view pattern, const RegexOptions& options) {
+  pattern = UpToZero(pattern);
+  return options.quoteToken ? TextReplaceAll(pattern, kQuoteToken, "\"") : std::string(pattern);
+}
+
 // The script engines' RegExp dialect on PCRE2: \xhh and \uhhhh escapes, "[]" and "[^]",
 // unset back-references match empty, $ only at the very end without Multiline, and CR as
 // well as LF end a line (so the dot crosses neither).
@@ -52,7 +64,29 @@ uint32_t CompileFlags(const RegexOptions& options) {
   return flags;
 }
 
-// `pattern` is in code page 936; it goes to UTF-8 only when it has to be compiled.
+struct Compiled {
+  CodePtr code;  // null when the pattern was rejected
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;  // in bytes of `patternUtf8`
+  std::string patternUtf8;
+};
+
+// `pattern` is a text; the engine takes its UTF-8 form (valid, as every conversion gives).
+Compiled CompileUncached(std::string_view pattern, uint32_t flags) {
+  Compiled compiled;
+  compiled.patternUtf8 = GbkToUtf8(pattern);
+  std::unique_ptr<pcre2_compile_context, CompileContextFree> context(
+      pcre2_compile_context_create(nullptr));
+  pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
+  pcre2_code* raw = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled.patternUtf8.data()),
+                                  compiled.patternUtf8.size(), flags, &compiled.errorCode,
+                                  &compiled.errorOffset, context.get());
+  if (!raw) return compiled;
+  pcre2_jit_compile(raw, PCRE2_JIT_COMPLETE);  // without JIT the interpreter still works
+  compiled.code = CodePtr(raw, CodeFree());
+  return compiled;
+}
+
 CodePtr Compile(const std::string& pattern, uint32_t flags) {
   // Pages are cut with the same few patterns again and again: keep the last ones compiled.
   struct Entry {
@@ -67,18 +101,8 @@ CodePtr Compile(const std::string& pattern, uint32_t flags) {
       return it->code;
     }
   }
-  std::unique_ptr<pcre2_compile_context, CompileContextFree> context(
-      pcre2_compile_context_create(nullptr));
-  pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
-  const std::string patternUtf8 = GbkToUtf8(pattern);
-  int errorCode = 0;
-  PCRE2_SIZE errorOffset = 0;
-  pcre2_code* raw =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patternUtf8.data()), patternUtf8.size(), flags,
-                    &errorCode, &errorOffset, context.get());
-  if (!raw) return nullptr;
-  pcre2_jit_compile(raw, PCRE2_JIT_COMPLETE);  // without JIT the interpreter still works
-  CodePtr code(raw, CodeFree());
+  CodePtr code = CompileUncached(pattern, flags).code;
+  if (!code) return nullptr;
   recent.push_front({pattern, flags, code});
   if (recent.size() > 8) recent.pop_back();
   return code;
@@ -114,6 +138,114 @@ pcre2_match_data* MatchData(uint32_t pairs, bool release = false) {
   return data.get();
 }
 
+bool RanAway(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+         rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+bool HasJit(const pcre2_code* code) {
+  size_t jitSize = 0;
+  return code && pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
+}
+
+// One search's calls into the engine over a valid UTF-8 subject.
+class Matcher {
+ public:
+  // `code` is `pattern` compiled with `flags`.
+  Matcher(CodePtr code, const std::string& pattern, uint32_t flags, std::string_view subject,
+          pcre2_match_data* data)
+      : code_(std::move(code)),
+        pattern_(pattern),
+        flags_(flags),
+        text_(reinterpret_cast<PCRE2_SPTR>(subject.data())),
+        length_(subject.size()),
+        data_(data),
+        jit_(HasJit(code_.get())) {
+    FindFirstBytes();
+  }
+  ~Matcher() {
+    if (interpreted_) MatchData(0, true);
+  }
+  Matcher(const Matcher&) = delete;
+  Matcher& operator=(const Matcher&) = delete;
+
+  PCRE2_SIZE Length() const { return length_; }
+
+  // Where the character after the one at `at` starts.
+  PCRE2_SIZE Next(PCRE2_SIZE at) const {
+    return at < length_ ? at + Utf8Length(text_[at]) : at + 1;
+  }
+
+  // One attempt from `from`, with `options` (0, or anchored ones after an empty match).
+  int Attempt(PCRE2_SIZE from, uint32_t options) { return Run(code_.get(), jit_, from, options); }
+
+  // After an attempt from `from` ran away: the first start from there on whose anchored
+  // attempt matches (a result above 0, the match in the data) or runs away (a limit error),
+  // with that start in `start`; PCRE2_ERROR_NOMATCH when there is none. pcre2_jit_match takes
+  // no anchoring option, so the anchored attempts run a twin compiled anchored: the
+  // interpreter would take ten times as long to reach the limit again.
+  int FindRunaway(PCRE2_SIZE from, PCRE2_SIZE* start) {
+    if (!anchored_) anchored_ = Compile(pattern_, flags_ | PCRE2_ANCHORED);
+    if (!anchored_) return PCRE2_ERROR_NOMEMORY;
+    const bool jit = HasJit(anchored_.get());
+    for (PCRE2_SIZE at = from; at <= length_; at = Next(at)) {
+      if (at < length_ && !firstBytes_[text_[at]]) continue;
+      const int rc = Run(anchored_.get(), jit, at, 0);
+      if (rc != PCRE2_ERROR_NOMATCH) {
+        *start = at;
+        return rc;
+      }
+    }
+    return PCRE2_ERROR_NOMATCH;
+  }
+
+ private:
+  // pcre2_jit_match skips pcre2_match's checks of the options but takes none of them; with
+  // options the interpreter runs.
+  int Run(const pcre2_code* code, bool jit, PCRE2_SIZE from, uint32_t options) {
+    if (jit && options == 0) {
+      return pcre2_jit_match(code, text_, length_, from, 0, data_, MatchContext());
+    }
+    interpreted_ = true;
+    return pcre2_match(code, text_, length_, from, PCRE2_NO_UTF_CHECK | options, data_,
+                       MatchContext());
+  }
+
+  // The bytes a match can begin with, from what the pattern knows of its first code unit;
+  // every byte where it knows nothing or where letter case could widen it.
+  void FindFirstBytes() {
+    firstBytes_.fill(true);
+    uint32_t type = 0;
+    pcre2_pattern_info(code_.get(), PCRE2_INFO_FIRSTCODETYPE, &type);
+    if (type == 1) {
+      uint32_t unit = 0;
+      pcre2_pattern_info(code_.get(), PCRE2_INFO_FIRSTCODEUNIT, &unit);
+      const bool letter = (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z';
+      if ((flags_ & PCRE2_CASELESS) && (letter || unit >= 0x80)) return;
+      firstBytes_.fill(false);
+      firstBytes_[unit & 0xFF] = true;
+    } else if (type == 0) {
+      const uint8_t* bitmap = nullptr;
+      pcre2_pattern_info(code_.get(), PCRE2_INFO_FIRSTBITMAP, &bitmap);
+      if (!bitmap) return;
+      for (size_t byte = 0; byte < firstBytes_.size(); ++byte) {
+        firstBytes_[byte] = (bitmap[byte / 8] >> (byte % 8) & 1) != 0;
+      }
+    }
+  }
+
+  CodePtr code_;
+  CodePtr anchored_;  // compiled at the first runaway
+  const std::string& pattern_;
+  uint32_t flags_;
+  PCRE2_SPTR text_;
+  PCRE2_SIZE length_;
+  pcre2_match_data* data_;
+  bool jit_;
+  bool interpreted_ = false;
+  std::array<bool, 256> firstBytes_{};
+};
+
 // Writes the start and end of the match and of each of its groups (`pairs` in all) at `out`;
 // the engine set the first `setPairs`, the rest took no part.
 void StoreMatch(const PCRE2_SIZE* vector, size_t setPairs, size_t pairs, PCRE2_SIZE* out) {
@@ -126,47 +258,67 @@ void StoreMatch(const PCRE2_SIZE* vector, size_t setPairs, size_t pairs, PCRE2_S
   for (; g < pairs; ++g) out[2 * g] = out[2 * g + 1] = PCRE2_UNSET;
 }
 
-// Length of the UTF-8 character that starts with `lead`.
-size_t Utf8Length(unsigned char lead) {
-  // By the top four bits: 0x0-0xB one byte (a stray continuation byte counts alone), 0xC-0xD
-  // two, 0xE three, 0xF four.
-  static constexpr unsigned char kLength[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
-  return kLength[lead >> 4];
+// Appends the replacement for one match to `out`: `with` (UTF-8) with the script engines'
+// escapes ($$, $&, $`, $', $n and $nn) written out from `subject`. `match` holds the start and
+// end of the match and of each of its `groups` groups.
+void AppendReplacement(std::string& out, std::string_view with, std::string_view subject,
+                       const PCRE2_SIZE* match, int groups) {
+  const auto piece = [&](int group) {
+    const PCRE2_SIZE start = match[2 * group];
+    return start == PCRE2_UNSET ? std::string_view()
+                                : subject.substr(start, match[2 * group + 1] - start);
+  };
+  const auto digit = [&](size_t i) {
+    return i < with.size() && with[i] >= '0' && with[i] <= '9' ? with[i] - '0' : -1;
+  };
+  for (size_t i = 0; i < with.size(); ++i) {
+    const char next = i + 1 < with.size() ? with[i + 1] : '\0';
+    if (with[i] != '$' || next == '\0') {
+      out.push_back(with[i]);
+    } else if (next == '$') {
+      out.push_back('$');
+      ++i;
+    } else if (next == '&') {
+      out.append(piece(0));
+      ++i;
+    } else if (next == '`') {
+      out.append(subject.substr(0, match[0]));
+      ++i;
+    } else if (next == '\'') {
+      out.append(subject.substr(match[1]));
+      ++i;
+    } else if (const int one = digit(i + 1); one >= 0) {
+      const int two = digit(i + 2) >= 0 ? one * 10 + digit(i + 2) : -1;
+      const bool takesTwo = two > 0 && two <= groups;
+      const int group = takesTwo ? two : one;
+      if (group < 1 || group > groups) {
+        out.push_back('$');  // no such group: the text stays as written
+        continue;
+      }
+      out.append(piece(group));
+      i += takesTwo ? 2 : 1;
+    } else {
+      out.push_back('$');
+    }
+  }
 }
 
 }  // namespace
 
 struct RegexObject::State {
-  bool searched = false;                // a search has run: the pattern is held
-  std::string pattern;                  // the effective pattern, code page 936
-  mutable std::string subject;          // code page 936; see subjectPending
-  std::string subjectUtf8;              // what the engine matched
-  mutable bool subjectPending = false;  // `subject` is still to be made from `subjectUtf8`
-  bool piecesAreSlices = false;         // each run of whole characters maps back unchanged
-  bool loneHighBytes = false;           // the subject holds a byte 0x80 or 0xFF
+  bool searched = false;    // a search has run: the pattern is held
+  std::string pattern;      // the effective pattern, a text
+  std::string subjectUtf8;  // what the engine matched: always valid UTF-8
+  TextSubject subject;
   CodePtr code;
   bool hasMatches = false;          // the last search ran to its end
   int matchCount = 0;               // kept, as every cell asks for it
   int groups = 0;                   // capturing groups of the pattern
+  int skipped = 0;                  // runaway candidates the last search skipped
   std::vector<PCRE2_SIZE> offsets;  // per match: start and end of the match and of each group
-  mutable std::vector<int> gbkOffsetOfUtf8;  // built on the first position asked for
-  struct Walk {
-    size_t utf8 = 0;
-    size_t gbk = 0;
-  };
-  mutable Walk walk;  // where SliceOffset last stopped
 
   size_t Stride() const { return 2 * static_cast<size_t>(groups + 1); }
   int Count() const { return hasMatches ? matchCount : 0; }
-
-  // The code page 936 subject, made on first use after SearchUtf8.
-  const std::string& Subject() const {
-    if (subjectPending) {
-      subject = Utf8ToGbk(subjectUtf8);
-      subjectPending = false;
-    }
-    return subject;
-  }
 
   // Offsets of group `group` (0: the whole match) of match `matchNumber`, or false.
   bool Span(int matchNumber, int group, PCRE2_SIZE* start, PCRE2_SIZE* end) const {
@@ -177,55 +329,11 @@ struct RegexObject::State {
     return *start != PCRE2_UNSET;
   }
 
-  std::string Piece(PCRE2_SIZE start, PCRE2_SIZE end) const {
-    std::string text;
-    AppendPiece(start, end, text);
-    return text;
-  }
-
+  // Each piece is converted from the engine's slice: the same bytes as the matching run of the
+  // text subject wherever that text is valid, and what the conversion makes of it elsewhere.
   void AppendPiece(PCRE2_SIZE start, PCRE2_SIZE end, std::string& text) const {
-    if (!piecesAreSlices) {
-      const std::string_view piece = std::string_view(subjectUtf8).substr(start, end - start);
-      const size_t at = text.size();
-      if (DirectUtf8ToGbkAt(piece, text, at)) return;
-      text.resize(at);
-      text += Utf8ToGbk(piece);
-      return;
-    }
-    // Converting the piece back would give these very bytes; cutting them out is cheaper.
-    // Clamped so that a UTF-8 form not matching the subject gives wrong cells, never a throw.
-    const size_t from = std::min(SliceOffset(start), subject.size());
-    const size_t to = std::min(SliceOffset(end), subject.size());
-    text.append(subject, from, to >= from ? to - from : 0);
-  }
-
-  // Offset in the subject of the character that starts at `utf8Offset`, found from where the
-  // last call stopped (pieces are mostly asked for in order).
-  size_t SliceOffset(size_t utf8Offset) const {
-    if (utf8Offset < walk.utf8) walk = {};
-    const char* const utf8 = subjectUtf8.data();
-    const char* const gbk = subject.data();
-    // Unless a character stands alone as one byte of 0x80 or more (0x80, 0xFF), the stretch's
-    // length in the subject follows from its UTF-8 bytes, counted in blocks; such a byte in the
-    // stretch so measured means walking it character by character instead.
-    const size_t length = DoubleByteLength(utf8 + walk.utf8, utf8 + utf8Offset);
-    if (!loneHighBytes ||
-        !HasLoneHighByte(gbk + walk.gbk, gbk + std::min(walk.gbk + length, subject.size()))) {
-      walk = {utf8Offset, walk.gbk + length};
-      return walk.gbk;
-    }
-    while (walk.utf8 < utf8Offset) {
-      const size_t ascii = AsciiRunLength(utf8 + walk.utf8, utf8 + utf8Offset);
-      walk.utf8 += ascii;
-      walk.gbk += ascii;
-      while (walk.utf8 < utf8Offset && static_cast<unsigned char>(utf8[walk.utf8]) >= 0x80) {
-        walk.utf8 += Utf8Length(static_cast<unsigned char>(utf8[walk.utf8]));
-        // A lead byte 0x81..0xFE starts a double-byte character; 0x80 and 0xFF stand alone.
-        const auto lead = static_cast<unsigned char>(gbk[walk.gbk]);
-        walk.gbk += static_cast<unsigned char>(lead - 0x81) < 0x7E ? 2 : 1;
-      }
-    }
-    return walk.gbk;
+    const std::string_view piece = std::string_view(subjectUtf8).substr(start, end - start);
+    if (!DirectUtf8ToGbk(piece, text)) text += Utf8ToGbk(piece);
   }
 
   // Text of group `group` (0: the whole match) of match `matchNumber`; see SubmatchText.
@@ -237,124 +345,133 @@ struct RegexObject::State {
     const bool inMatch = Span(matchNumber, 0, &matchStart, &matchEnd);
     const bool known = inMatch && group >= 0 && group <= groups;
     const bool set = known && Span(matchNumber, group, &start, &end);
-    if (position) *position = known ? GbkOffset(set ? start : matchStart) : -2;
-    return set ? Piece(start, end) : "";
+    if (position) *position = known ? subject.Offset(subjectUtf8, set ? start : matchStart) : -2;
+    std::string text;
+    if (set) AppendPiece(start, end, text);
+    return text;
   }
 
-  int GbkOffset(PCRE2_SIZE utf8Offset) const {
-    if (gbkOffsetOfUtf8.empty()) {
-      std::vector<int> unitSource;
-      const std::u16string wide =
-          DecodeWithOffsets(ConverterFor(kCodePageGbk), Subject(), &unitSource);
-      gbkOffsetOfUtf8.assign(subjectUtf8.size() + 1, static_cast<int>(subject.size()));
-      size_t unit = 0;
-      for (size_t byte = 0; byte < subjectUtf8.size() && unit < wide.size();) {
-        const size_t length = Utf8Length(static_cast<unsigned char>(subjectUtf8[byte]));
-        for (size_t k = 0; k < length && byte + k < gbkOffsetOfUtf8.size(); ++k) {
-          gbkOffsetOfUtf8[byte + k] = unitSource[unit];
-        }
-        byte += length;
-        unit += length == 4 ? 2 : 1;  // a 4-byte character is a surrogate pair
+  // Every match (only the first unless `global`) into `offsets`; false when the search cannot
+  // go on (an error at match time, or too many runaway candidates).
+  bool FindMatches(uint32_t compileFlags, bool global) {
+    pcre2_match_data* data = MatchData(static_cast<uint32_t>(groups) + 1);
+    if (!data) return false;
+    Matcher matcher(code, pattern, compileFlags, subjectUtf8, data);
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
+    PCRE2_SIZE from = 0;
+    uint32_t flags = 0;  // anchored and not empty again, right after an empty match
+    while (from <= matcher.Length()) {
+      int rc = matcher.Attempt(from, flags);
+      PCRE2_SIZE runaway = from;
+      if (RanAway(rc) && flags == 0) rc = matcher.FindRunaway(from, &runaway);
+      if (RanAway(rc)) {
+        if (++skipped > kMaxSkippedMatches) return false;
+        from = matcher.Next(runaway);
+        flags = 0;
+        continue;
       }
+      if (rc == PCRE2_ERROR_NOMATCH) {
+        if (flags == 0 || from >= matcher.Length()) break;
+        // An empty match was just found here: step over one character and go on.
+        from = matcher.Next(from);
+        flags = 0;
+        continue;
+      }
+      if (rc <= 0) return false;  // rejected at match time
+      // One growth check per match; the capacity kept from the last search usually suffices.
+      const size_t at = offsets.size();
+      offsets.resize(at + Stride());
+      StoreMatch(vector, static_cast<size_t>(rc), Stride() / 2, offsets.data() + at);
+      if (!global) break;
+      from = vector[1];
+      flags = vector[0] == vector[1] ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
     }
-    return gbkOffsetOfUtf8[std::min<size_t>(utf8Offset, gbkOffsetOfUtf8.size() - 1)];
+    return true;
   }
 };
 
 RegexObject::RegexObject() : state_(std::make_unique<State>()) {}
 RegexObject::~RegexObject() = default;
 
+bool RegexObject::CheckPattern(std::string_view pattern, const RegexOptions& options,
+                               std::string* reason) {
+  const Compiled compiled =
+      CompileUncached(EffectivePattern(pattern, options), CompileFlags(options));
+  if (compiled.code) return true;
+  if (reason) {
+    std::array<PCRE2_UCHAR, 256> message{};
+    if (pcre2_get_error_message(compiled.errorCode, message.data(), message.size()) < 0) {
+      message[0] = 0;
+    }
+    // The engine's offset counts bytes of the UTF-8 form; the user counts characters.
+    size_t characters = 0;
+    const std::string_view before =
+        std::string_view(compiled.patternUtf8).substr(0, compiled.errorOffset);
+    for (size_t i = 0; i < before.size(); i += Utf8Length(static_cast<unsigned char>(before[i]))) {
+      ++characters;
+    }
+    *reason = std::string(reinterpret_cast<const char*>(message.data())) + " (at character " +
+              std::to_string(characters) + " of the pattern, counted from 0)";
+  }
+  return false;
+}
+
 bool RegexObject::Search(std::string_view pattern, std::string_view subject, RegexOptions options) {
   State& s = *state_;
   // Texts end at their first zero byte; cutting here keeps the subject, the engine's copy and
   // the positions computed from them in step.
-  s.subject.assign(subject.substr(0, subject.find('\0')));
-  s.subjectPending = false;
-  s.piecesAreSlices = GbkToUtf8(s.subject, s.subjectUtf8);  // reuses the last one's storage
-  s.loneHighBytes = HasLoneHighByte(s.subject.data(), s.subject.data() + s.subject.size());
+  subject = UpToZero(subject);
+  s.subject.Assign(subject);
+  s.subjectUtf8.clear();  // its storage is reused
+  if (!DirectGbkToUtf8(subject, s.subjectUtf8)) s.subjectUtf8 = GbkToUtf8(subject);
   return Run(pattern, options);
 }
 
-bool RegexObject::SearchUtf8(std::string_view pattern, std::string& subjectUtf8,
+bool RegexObject::SearchUtf8(std::string_view pattern,
+                             const std::function<void(std::string&)>& writeSubject,
                              RegexOptions options) {
   State& s = *state_;
-  s.subjectUtf8.swap(subjectUtf8);
-  s.subject.clear();
-  s.subjectPending = true;
-  // Each piece converted from the engine's slice is the subject's matching run, as promised.
-  s.piecesAreSlices = false;
-  s.loneHighBytes = false;
+  writeSubject(s.subjectUtf8);
+  s.subjectUtf8.resize(UpToZero(s.subjectUtf8).size());
+  if (IsValidUtf8(s.subjectUtf8)) {
+    s.subject.MakeFromUtf8();
+  } else {
+    // The engine only ever sees valid UTF-8: this subject goes the plain way.
+    const std::string text = Utf8ToGbk(s.subjectUtf8);
+    s.subject.Assign(text);
+    s.subjectUtf8 = GbkToUtf8(text);
+  }
   return Run(pattern, options);
 }
 
 bool RegexObject::Run(std::string_view pattern, const RegexOptions& options) {
   State& s = *state_;
-  s.code.reset();
+  s.searched = true;
+  s.pattern = EffectivePattern(pattern, options);
+  const uint32_t flags = CompileFlags(options);
+  s.code = Compile(s.pattern, flags);
   s.hasMatches = false;
   s.groups = 0;
+  s.skipped = 0;
   s.offsets.clear();
-  s.gbkOffsetOfUtf8.clear();
-  s.walk = {};
-  s.searched = true;
-  pattern = pattern.substr(0, pattern.find('\0'));
-  s.pattern =
-      options.quoteToken ? TextReplaceAll(pattern, kQuoteToken, "\"") : std::string(pattern);
-  s.code = Compile(s.pattern, CompileFlags(options));
   if (!s.code) return false;
   uint32_t captures = 0;
   pcre2_pattern_info(s.code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
   s.groups = static_cast<int>(captures);
-
-  pcre2_match_data* data = MatchData(captures + 1);
-  if (!data) return false;
-  // pcre2_jit_match skips pcre2_match's checks of the options; it cannot anchor, so the retry
-  // after an empty match goes through pcre2_match (the interpreter) as before.
-  size_t jitSize = 0;
-  const bool jit = pcre2_pattern_info(s.code.get(), PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize;
-  const auto* text = reinterpret_cast<PCRE2_SPTR>(s.subjectUtf8.data());
-  const PCRE2_SIZE length = s.subjectUtf8.size();
-  const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
-  const size_t stride = s.Stride();
-  PCRE2_SIZE from = 0;
-  uint32_t extraFlags = 0;
-  bool interpreted = false;
-  // Runs on every way out of the loop below.
-  const auto finish = [&](bool ran) {
-    if (interpreted || !jit) MatchData(0, true);
-    if (!ran) s.offsets.clear();
-    return ran;
-  };
-  while (from <= length) {
-    interpreted |= extraFlags != 0;
-    const int rc = jit && extraFlags == 0
-                       ? pcre2_jit_match(s.code.get(), text, length, from, 0, data, MatchContext())
-                       : pcre2_match(s.code.get(), text, length, from,
-                                     PCRE2_NO_UTF_CHECK | extraFlags, data, MatchContext());
-    if (rc == PCRE2_ERROR_NOMATCH) {
-      if (extraFlags == 0) break;
-      // An empty match was just found here: step over one character and go on.
-      extraFlags = 0;
-      if (from >= length) break;
-      from += Utf8Length(static_cast<unsigned char>(s.subjectUtf8[from]));
-      continue;
-    }
-    if (rc <= 0) return finish(false);  // rejected at match time or ran away: as if never run
-    // One growth check per match; the capacity kept from the last search usually suffices.
-    const size_t at = s.offsets.size();
-    s.offsets.resize(at + stride);
-    StoreMatch(vector, static_cast<size_t>(rc), stride / 2, s.offsets.data() + at);
-    if (!options.global) break;
-    from = vector[1];
-    extraFlags = vector[0] == vector[1] ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
+  if (!s.FindMatches(flags, options.global)) {
+    s.offsets.clear();
+    return false;
   }
   s.matchCount = static_cast<int>(s.offsets.size() / s.Stride());
   s.hasMatches = true;
-  return finish(true);
+  return true;
 }
 
 std::string RegexObject::GetPattern() const { return state_->searched ? state_->pattern : ""; }
 
 int RegexObject::MatchCount() const { return state_->Count(); }
+
+int RegexObject::SkippedMatches() const { return state_->skipped; }
 
 std::string RegexObject::MatchText(int matchNumber, int* position) const {
   return state_->Group(matchNumber, 0, position);
@@ -378,57 +495,15 @@ int RegexObject::SubmatchCount() const { return state_->Count() > 0 ? state_->gr
 std::string RegexObject::ReplaceMatches(std::string_view replacement) const {
   const State& s = *state_;
   if (!s.hasMatches) return "";
-  // Replacement escapes as the script engines read them: $$, $&, $`, $', $n and $nn.
   const std::string with = GbkToUtf8(replacement);
   const std::string_view subject = s.subjectUtf8;
   std::string result;
   PCRE2_SIZE copied = 0;
   for (int m = 1; m <= s.Count(); ++m) {
-    PCRE2_SIZE start = 0;
-    PCRE2_SIZE end = 0;
-    s.Span(m, 0, &start, &end);
-    result.append(subject.substr(copied, start - copied));
-    for (size_t i = 0; i < with.size(); ++i) {
-      const char c = with[i];
-      const char next = i + 1 < with.size() ? with[i + 1] : '\0';
-      if (c != '$' || next == '\0') {
-        result.push_back(c);
-      } else if (next == '$') {
-        result.push_back('$');
-        ++i;
-      } else if (next == '&') {
-        result.append(subject.substr(start, end - start));
-        ++i;
-      } else if (next == '`') {
-        result.append(subject.substr(0, start));
-        ++i;
-      } else if (next == '\'') {
-        result.append(subject.substr(end));
-        ++i;
-      } else if (next >= '0' && next <= '9') {
-        int group = next - '0';
-        size_t used = 1;
-        const char third = i + 2 < with.size() ? with[i + 2] : '\0';
-        if (third >= '0' && third <= '9' && group * 10 + (third - '0') <= s.groups &&
-            group * 10 + (third - '0') > 0) {
-          group = group * 10 + (third - '0');
-          used = 2;
-        }
-        if (group < 1 || group > s.groups) {
-          result.push_back(c);  // no such group: the text stays as written
-          continue;
-        }
-        PCRE2_SIZE groupStart = 0;
-        PCRE2_SIZE groupEnd = 0;
-        if (s.Span(m, group, &groupStart, &groupEnd)) {
-          result.append(subject.substr(groupStart, groupEnd - groupStart));
-        }
-        i += used;
-      } else {
-        result.push_back(c);
-      }
-    }
-    copied = end;
+    const PCRE2_SIZE* match = s.offsets.data() + static_cast<size_t>(m - 1) * s.Stride();
+    result.append(subject.substr(copied, match[0] - copied));
+    AppendReplacement(result, with, subject, match, s.groups);
+    copied = match[1];
   }
   result.append(subject.substr(copied));
   return Utf8ToGbk(result);

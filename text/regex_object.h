@@ -1,10 +1,13 @@
 #pragma once
-// One regular-expression search over a code page 936 text, then its matches and submatches
-// by number (both from 1). The syntax and options are those of the script engines' RegExp:
-// lazy quantifiers, numbered groups, "[\s\S]" to cross lines, a dot that never matches a
-// line break. Nothing throws: a rejected pattern or a search that runs away (a match limit
-// stops catastrophic backtracking) leaves the object as before any search (count 0, "").
+// One regular-expression search over a text, then its matches and submatches by number (both
+// from 1). The syntax and options are those of the script engines' RegExp: lazy quantifiers,
+// numbered groups, "[\s\S]" to cross lines, a dot that never matches a line break. Nothing
+// throws: a rejected pattern leaves the object as before any search (count 0, ""). A match
+// limit stops catastrophic backtracking one match at a time: a candidate match that runs away
+// is skipped (SkippedMatches counts it) and the search goes on after it, so one bad row stays
+// one bad row; a search in which a second candidate runs away fails as a whole.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,16 +27,22 @@ class RegexObject {
   RegexObject(const RegexObject&) = delete;
   RegexObject& operator=(const RegexObject&) = delete;
 
+  // Whether `pattern` (a text, as Search takes it) compiles with `options`; when it does not
+  // and `reason` is given, it receives why in plain English (the engine's message and where).
+  static bool CheckPattern(std::string_view pattern, const RegexOptions& options,
+                           std::string* reason);
+
   // Runs the search and keeps its results; true when the search ran (even with no match).
   bool Search(std::string_view pattern, std::string_view subject, RegexOptions options = {});
 
-  // Search over a subject the caller holds only in UTF-8: `subjectUtf8` must be the UTF-8 form
-  // of plain double-byte text (no zero byte; every character ASCII or a double-byte character
-  // of code page 936 that converts back unchanged, as Utf8WithoutEmphasis makes it). The same
-  // results as Search over Utf8ToGbk(subjectUtf8); the code page 936 subject is made only when
-  // a position asks for it. The object takes the UTF-8 form and leaves in `subjectUtf8` the
-  // storage of its previous one (contents unspecified), for the caller's next page.
-  bool SearchUtf8(std::string_view pattern, std::string& subjectUtf8, RegexOptions options = {});
+  // Search over a subject the caller holds in UTF-8: `writeSubject` writes it into the string
+  // it is handed (storage the object keeps from search to search; write over what it holds).
+  // The same results as Search over Utf8ToGbk of what was written; the text subject is made
+  // only when a position asks for it, and each cell is converted from its UTF-8 slice. What is
+  // written is read up to its first zero byte, and when it is not valid UTF-8 the object
+  // searches Utf8ToGbk of it the plain way.
+  bool SearchUtf8(std::string_view pattern, const std::function<void(std::string&)>& writeSubject,
+                  RegexOptions options = {});
 
   void NoOp() {}
 
@@ -45,8 +54,11 @@ class RegexObject {
 
   int MatchCount() const;
 
+  // Candidate matches of the last search that ran away and were skipped.
+  int SkippedMatches() const;
+
   // Text of match `matchNumber`; "" outside the matches. `position`, when given, receives the
-  // match's 0-based byte offset in the code page 936 subject, or -2 when there is no match.
+  // match's 0-based byte offset in the text subject, or -2 when there is no match.
   std::string MatchText(int matchNumber, int* position = nullptr) const;
 
   // Text of group `submatchNumber` (from 1) of match `matchNumber`; "" for a group that took
@@ -67,7 +79,7 @@ class RegexObject {
   void Destroy();
 
  private:
-  // The search itself, once the subject and its UTF-8 form are in place.
+  // The search itself, once the UTF-8 subject is in place.
   bool Run(std::string_view pattern, const RegexOptions& options);
 
   struct State;

@@ -37,22 +37,28 @@ bool HasAsciiLetter(std::string_view text) {
   return false;
 }
 
-// Is byte `at` the start of a character, given that `boundary` (at or before it) is one? The
-// byte after any byte below 0x80 starts a character, so only the run of bytes of 0x80 or more
-// just before `at` decides: `at` starts a character when that run pairs up evenly.
-bool StartsCharacter(std::string_view text, size_t boundary, size_t at) {
-  size_t runStart = at;
-  while (runStart > boundary && IsLeadByte(text[runStart - 1])) --runStart;
-  return (at - runStart) % 2 == 0;
+// The first character start at or after byte `at`, given that `boundary` (at or before it) is
+// one. A byte below 0x80 other than a digit always ends a character (alone, or as the second
+// byte of a pair; a digit can also be the second or fourth byte of a four-byte character), so
+// the characters are walked from just after the last such byte before `at`.
+size_t CharacterStartFrom(std::string_view text, size_t boundary, size_t at) {
+  size_t start = at;
+  while (start > boundary) {
+    const char before = text[start - 1];
+    if (!IsLeadByte(before) && (before < '0' || before > '9')) break;
+    --start;
+  }
+  while (start < at) start += CharacterLength(text, start);
+  return start;
 }
 
 // TextFind for a needle compared byte for byte.
 int FindExact(std::string_view text, std::string_view needle, size_t from) {
   size_t boundary = from;
   for (size_t at = FindBytes(text, needle, from); at != std::string_view::npos;
-       at = FindBytes(text, needle, at + 1)) {
-    if (StartsCharacter(text, boundary, at)) return static_cast<int>(at + 1);
-    boundary = at + 1;  // `at` is the second byte of a character, so the next one starts here
+       at = FindBytes(text, needle, boundary)) {
+    boundary = CharacterStartFrom(text, boundary, at);
+    if (boundary == at) return static_cast<int>(at + 1);
   }
   return -1;
 }
@@ -96,7 +102,7 @@ int TextFind(std::string_view text, std::string_view needle, int startPosition, 
         MatchesAt(text, i, needle, ignoreCase)) {
       return static_cast<int>(i + 1);
     }
-    i += IsLeadByte(c) ? 2 : 1;
+    i += CharacterLength(text, i);
   }
   return -1;
 }

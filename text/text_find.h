@@ -1,6 +1,7 @@
 #pragma once
-// Searching texts the way the whole system does: 1-based byte positions, a match never starts
-// on the second byte of a double-byte character, and ignoring case folds ASCII letters only.
+// Searching texts the way the whole system does: 1-based byte positions, a match only ever
+// starts where a character does (never on the second byte of a double-byte character nor
+// inside a four-byte one; see CharacterLength), and ignoring case folds ASCII letters only.
 
 #include <concepts>
 #include <string>

@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::string_view kFullWidthSpace = "\xA1\xA1";  // "　"
 
-// Length in bytes of the character that starts at `i` (a lead byte takes its partner along).
-size_t CharLength(std::string_view text, size_t i) {
-  return (IsLeadByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
-}
-
 bool IsSpaceAt(std::string_view text, size_t i) {
   return text[i] == ' ' || text.compare(i, kFullWidthSpace.size(), kFullWidthSpace) == 0;
 }
@@ -21,7 +16,7 @@ bool IsSpaceAt(std::string_view text, size_t i) {
 
 std::string TextLower(std::string_view text) {
   std::string lower(text);
-  for (size_t i = 0; i < lower.size(); i += CharLength(lower, i)) {
+  for (size_t i = 0; i < lower.size(); i += CharacterLength(lower, i)) {
     if (lower[i] >= 'A' && lower[i] <= 'Z') lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
   }
   return lower;
@@ -32,7 +27,7 @@ std::string TextTrim(std::string_view text) {
   size_t begin = text.size();
   size_t end = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = CharLength(text, i);
+    const size_t length = CharacterLength(text, i);
     if (!IsSpaceAt(text, i)) {
       if (begin == text.size()) begin = i;
       end = i + length;
@@ -46,7 +41,7 @@ std::string TextRemoveSpaces(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    const size_t length = CharLength(text, i);
+    const size_t length = CharacterLength(text, i);
     if (!IsSpaceAt(text, i)) kept.append(text.substr(i, length));
     i += length;
   }

@@ -1,6 +1,7 @@
 #include "text/url_encode.h"
 
 #include "text/code_page.h"
+#include "text/hex_digits.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ bool IsPlain(unsigned char c) {
 }  // namespace
 
 std::string UrlEncode(std::string_view text, bool keepPlain, bool toUtf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const std::string utf8 = toUtf8 ? GbkToUtf8(text) : std::string();
   const std::string_view bytes = toUtf8 ? std::string_view(utf8) : text.substr(0, text.find('\0'));
   std::string encoded;
@@ -23,8 +23,7 @@ std::string UrlEncode(std::string_view text, bool keepPlain, bool toUtf8) {
       encoded.push_back(c);
     } else {
       encoded.push_back('%');
-      encoded.push_back(kHex[byte >> 4]);
-      encoded.push_back(kHex[byte & 0x0F]);
+      AppendHexByte(encoded, byte);
     }
   }
   return encoded;

@@ -418,9 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"pick_not_a_number", {"get", "x", "--pick", "two"}},
                       UsageCase{"attempts_0", {"--attempts", "0", "search", "x"}},
                       UsageCase{"site_without_value", {"search", "x", "--site"}},
-                      UsageCase{"two_commands", {"search", "x", "get", "y"}},
-                      UsageCase{"dir_outside_code_page_936",
-                                {"get", "x", "--dir", U8(u8"/tmp/\U0001F600/")}}),
+                      UsageCase{"two_commands", {"search", "x", "get", "y"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliUsage, HelpListsTheCommandsAndVersionPrintsTheProjectVersion) {

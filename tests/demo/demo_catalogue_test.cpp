@@ -72,10 +72,12 @@ TEST(DemoCatalogue, HoldsAboutADozenBooksWithTheNamesTheToolMustCopeWith) {
     return std::none_of(b.name.begin(), b.name.end(), [](char c) { return c & 0x80; });
   };
   EXPECT_EQ(std::count_if(books.begin(), books.end(), ascii), 1);
-  // One name holds "䶮" (U+4DAE, UTF-8 E4 B6 AE), which code page 936 cannot hold.
+  // One name holds "䶮" (U+4DAE, UTF-8 E4 B6 AE), which code page 936 cannot hold; as a text
+  // it comes back whole, as every name does.
   EXPECT_EQ(std::count_if(books.begin(), books.end(),
                           [](const DemoBook& b) { return b.name.find(kYanUtf8) != b.name.npos; }),
             1);
+  for (const DemoBook& book : books) EXPECT_EQ(Utf8(Gbk(book.name)), book.name);
   EXPECT_EQ(
       std::count_if(books.begin(), books.end(), [](const DemoBook& b) { return b.generated; }), 1);
   // One link spells its name in other letter case, but is the same name ignoring it.

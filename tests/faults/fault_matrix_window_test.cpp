@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WindowFaultPage, ::testing::ValuesIn(PageFaults()
 
 class WindowFaultInvalidUtf8 : public MainWindowOnDemo {};
 
-TEST_F(WindowFaultInvalidUtf8, ShowsWhatIsNotUtf8AsQuestionMarks) {
+TEST_F(WindowFaultInvalidUtf8, ShowsWhatIsNotUtf8AsReplacementCharacters) {
   ASSERT_TRUE(Apply(demo_, [](DemoSiteOptions& o) { o.invalidUtf8 = true; }));
   Search("红楼");
   DemoBook book;
@@ -205,7 +205,11 @@ TEST_F(WindowFaultInvalidUtf8, ShowsWhatIsNotUtf8AsQuestionMarks) {
   std::string intro = Utf8ToGbk(book.intro + std::string(kNotUtf8) + "<");
   intro.pop_back();
   ASSERT_GT(intro.size(), Utf8ToGbk(book.intro).size());
-  EXPECT_EQ(intro.substr(Utf8ToGbk(book.intro).size()).find_first_not_of('?'), std::string::npos);
+  const std::string substitutes = intro.substr(Utf8ToGbk(book.intro).size());
+  ASSERT_EQ(substitutes.size() % 4, 0u);
+  for (size_t at = 0; at < substitutes.size(); at += 4) {
+    EXPECT_EQ(substitutes.substr(at, 4), "\x84\x31\xA4\x37");  // U+FFFD
+  }
   EXPECT_EQ(GetCell(kMainWindow, kMainResultList, 0, kColumnIntro), intro);
 }
 

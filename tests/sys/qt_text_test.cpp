@@ -17,10 +17,16 @@ TEST(QtText, RoundTripsByteForByte) {
   }
 }
 
-TEST(QtText, CharactersOutsideCodePage936BecomeQuestionMarks) {
+TEST(QtText, CharactersOutsideCodePage936AreKept) {
+  // A Hangul syllable, four bytes in GB18030.
+  const std::string text =
+      "a\x83\x36\x84\x33"
+      "b";
   EXPECT_EQ(FromQString(QString::fromUtf8("a\xED\x95\x9C"
                                           "b")),
-            "a?b");  // a Hangul syllable
+            text);
+  EXPECT_EQ(ToQString(text), QString::fromUtf8("a\xED\x95\x9C"
+                                               "b"));
 }
 
 TEST(QtText, StopsAtTheFirstZeroByte) {

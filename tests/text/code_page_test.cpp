@@ -9,17 +9,32 @@ namespace {
 // UTF-8 forms written as bytes: "搜索" E6 90 9C E7 B4 A2, "小说" E5 B0 8F E8 AF B4.
 const std::string kSearchUtf8 = "\xE6\x90\x9C\xE7\xB4\xA2";
 const std::string kNovelUtf8 = "\xE5\xB0\x8F\xE8\xAF\xB4";
+// U+FFFD, what invalid input decodes to, as a text.
+const std::string kSubstitute = "\x84\x31\xA4\x37";
 
-TEST(GbkToUtf8, ConvertsCodePage936ToUtf8) {
+TEST(GbkToUtf8, ConvertsTextsToUtf8) {
   EXPECT_EQ(GbkToUtf8("搜索"), kSearchUtf8);
   EXPECT_EQ(GbkToUtf8("小说"), kNovelUtf8);
   EXPECT_EQ(GbkToUtf8("plain ASCII 123"), "plain ASCII 123");
   EXPECT_EQ(GbkToUtf8(""), "");
-  EXPECT_EQ(GbkToUtf8("\x80"), "\xE2\x82\xAC");          // 80 is the euro sign in code page 936
-  EXPECT_EQ(GbkToUtf8(std::string("ab\0搜", 5)), "ab");  // a text ends at its zero byte
+  EXPECT_EQ(GbkToUtf8("\xA2\xE3"), "\xE2\x82\xAC");              // the euro sign
+  EXPECT_EQ(GbkToUtf8("\x94\x39\xFC\x36"), "\xF0\x9F\x98\x80");  // an emoji, four bytes
+  EXPECT_EQ(GbkToUtf8(std::string("ab\0搜", 5)), "ab");          // a text ends at its zero byte
 }
 
-TEST(Utf8ToGbk, ConvertsUtf8BodiesToCodePage936) {
+TEST(GbkToUtf8, DecodesWhatIsNoCharacterWithSubstitutes) {
+  // 0x80 and 0xFF stand for nothing in GB18030, nor does a lead byte cut off, nor a four-byte
+  // form past U+10FFFF.
+  EXPECT_EQ(GbkToUtf8("a\x80"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(GbkToUtf8("\xFF"
+                      "b"),
+            "\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(GbkToUtf8("ab\xB0"), "ab\xEF\xBF\xBD");
+  EXPECT_EQ(GbkToUtf8("\xE3\x32\x9A\x36"), "\xEF\xBF\xBD");
+}
+
+TEST(Utf8ToGbk, ConvertsUtf8BodiesToTexts) {
   EXPECT_EQ(Utf8ToGbk(""), "");
   EXPECT_EQ(Utf8ToGbk(Bytes{}), "");
   EXPECT_EQ(Utf8ToGbk(kSearchUtf8), "搜索");
@@ -27,31 +42,56 @@ TEST(Utf8ToGbk, ConvertsUtf8BodiesToCodePage936) {
   EXPECT_EQ(Utf8ToGbk("ASCII only"), "ASCII only");
 }
 
-TEST(Utf8ToGbk, WritesQuestionMarkForWhatCodePage936Lacks) {
-  EXPECT_EQ(Utf8ToGbk("\xF0\x9F\x98\x80!"), "?!");  // an emoji (a surrogate pair in UTF-16)
-  EXPECT_EQ(Utf8ToGbk("\xED\x95\x9C"), "?");        // Hangul syllable HAN
-  EXPECT_EQ(WideToGbk(u"\U0001F600"), "?");
-  // Invisible characters are no exception: a body is never lost to nothing.
-  EXPECT_EQ(Utf8ToGbk("\xD8\x9C"), "?");                // U+061C, the letter mark
-  EXPECT_EQ(Utf8ToGbk("a\xE2\x80\x8Bz"), "a?z");        // U+200B, zero-width space
-  EXPECT_EQ(Utf8ToGbk("\xEF\xBB\xBF<p>"), "?<p>");      // U+FEFF, a byte-order mark
-  EXPECT_EQ(WideToText(u"\u2060", kCodePageGbk), "?");  // U+2060, word joiner
+// Characters code page 936 lacks are GB18030 characters all the same: nothing becomes "?".
+TEST(Utf8ToGbk, KeepsEveryCharacter) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Emoji", "\xF0\x9F\x98\x80!", "\x94\x39\xFC\x36!"},
+      {"Hangul", "\xED\x95\x9C", "\x83\x36\x84\x33"},
+      {"LetterMark", "\xD8\x9C", "\x81\x31\x82\x38"},
+      {"ZeroWidthSpace", "a\xE2\x80\x8Bz", "a\x81\x36\xA4\x37z"},
+      {"ByteOrderMark", "\xEF\xBB\xBF<p>", "\x84\x31\x95\x33<p>"},
+      {"LastCodePoint", "\xF4\x8F\xBF\xBF", "\xE3\x32\x9A\x35"},
+      // "南汉刘䶮传": U+4DAE is outside code page 936 and FE 9F in GB18030.
+      {"Ideograph4DAE", "\xE5\x8D\x97\xE6\xB1\x89\xE5\x88\x98\xE4\xB6\xAE\xE4\xBC\xA0",
+       "\xC4\xCF\xBA\xBA\xC1\xF5\xFE\x9F\xB4\xAB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToGbk(c.utf8), c.text);
+    EXPECT_EQ(GbkToUtf8(c.text), c.utf8);
+    EXPECT_EQ(WideToGbk(Utf8ToWide(c.utf8)), c.text);
+  }
+  EXPECT_EQ(WideToText(u"\u2060", kCodePageGbk), "\x81\x36\xAB\x36");  // word joiner
+}
+
+TEST(Utf8ToGbk, LiteralsAreTheConvertersBytes) {
+  EXPECT_EQ(Utf8ToGbk("\xE5\x8D\x97\xE6\xB1\x89\xE5\x88\x98\xE4\xB6\xAE\xE4\xBC\xA0"),
+            "南汉刘䶮传");
+  EXPECT_EQ(GbkToUtf8("南汉刘䶮传"),
+            "\xE5\x8D\x97\xE6\xB1\x89\xE5\x88\x98\xE4\xB6\xAE\xE4\xBC\xA0");
+}
+
+TEST(Utf8ToGbk, LoneSurrogatesAreTheOnlyQuestionMarks) {
   // Lone surrogates are no characters at all: substituted, and the conversion goes on.
   const std::u16string lone{char16_t{0xD800}, u'a', char16_t{0xDC00}};
   EXPECT_EQ(WideToGbk(lone), "?a?");
+  EXPECT_EQ(WideToText(lone, kCodePageGbk), "?a?");
   EXPECT_EQ(WideToText(lone, kCodePageUtf8),
             "\xEF\xBF\xBD"
             "a\xEF\xBF\xBD");
 }
 
-TEST(Utf8ToGbk, PrecomposesBaseAndCombiningMark) {
-  EXPECT_EQ(Utf8ToGbk("e\xCC\x81"), "é");  // e + U+0301
-  EXPECT_EQ(WideToGbk(u"e\u0301"), "é");
-  EXPECT_EQ(std::string("é"), "\xA8\xA6");
-  EXPECT_EQ(WideToGbk(u"u\u0308"), "ü");
-  EXPECT_EQ(WideToGbk(u"x\u0301搜"), "x?搜");  // no precomposed form: the mark alone is lost
-  // Precomposed input passes unchanged.
-  EXPECT_EQ(WideToGbk(u"\u00E9\u00FC"), "éü");
+// No precomposing: a combining mark is a character of its own in GB18030.
+TEST(Utf8ToGbk, KeepsCombiningMarksAsTheyCome) {
+  EXPECT_EQ(Utf8ToGbk("e\xCC\x81"), "e\x81\x30\xBC\x37");  // e + U+0301
+  EXPECT_EQ(WideToGbk(u"e\u0301"), "e\x81\x30\xBC\x37");
+  EXPECT_EQ(GbkToUtf8("e\x81\x30\xBC\x37"), "e\xCC\x81");
+  EXPECT_EQ(WideToGbk(u"\u00E9\u00FC"), "\xA8\xA6\xA8\xB9");  // "éü", precomposed already
 }
 
 TEST(Utf8ToGbk, DecodesInvalidUtf8WithSubstitutes) {
@@ -62,15 +102,15 @@ TEST(Utf8ToGbk, DecodesInvalidUtf8WithSubstitutes) {
   const Case cases[] = {
       {"a\xFF"
        "b",
-       "a?b"},
-      {"a\xE6\x90", "a?"},  // cut short at the end
+       "a" + kSubstitute + "b"},
+      {"a\xE6\x90", "a" + kSubstitute},  // cut short at the end
       {"\xE6\x90"
        "b",
-       "?b"},  // cut short before ASCII
+       kSubstitute + "b"},  // cut short before ASCII
       {"\x9C"
        "c",
-       "?c"},                   // a stray continuation byte
-      {"\xED\xA0\x80", "???"},  // an encoded surrogate
+       kSubstitute + "c"},                                        // a stray continuation byte
+      {"\xED\xA0\x80", kSubstitute + kSubstitute + kSubstitute},  // an encoded surrogate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -88,6 +128,7 @@ TEST(Utf8ToGbk, ZeroByteEndsTheText) {
                                   4)),
             "");
   EXPECT_EQ(Utf8ToGbk(ToBytes(kSearchUtf8 + std::string(1, '\0') + kNovelUtf8)), "搜索");
+  EXPECT_EQ(Utf8ToGbk(std::string("\xFF\0\xFF", 3)), kSubstitute);  // on the ICU path too
 }
 
 TEST(Utf8ToWide, KeepsEveryUnitWithoutTerminator) {
@@ -102,6 +143,8 @@ TEST(TextToWide, EndsWithOneZeroUnit) {
   EXPECT_EQ(TextToWide(""), std::u16string(1, u'\0'));  // two zero bytes
   EXPECT_EQ(TextToWide("搜索", kCodePageGbk), std::u16string(u"搜索\0", 3));
   EXPECT_EQ(TextToWide("搜索", kCodePageAnsi), std::u16string(u"搜索\0", 3));
+  EXPECT_EQ(TextToWide("搜索", kCodePageGb18030), std::u16string(u"搜索\0", 3));
+  EXPECT_EQ(TextToWide("\x94\x39\xFC\x36", kCodePageGbk), std::u16string(u"\U0001F600\0", 3));
   // Without a code page the text is read as UTF-8.
   EXPECT_EQ(TextToWide(kSearchUtf8), std::u16string(u"搜索\0", 3));
   EXPECT_EQ(TextToWide("abc"), std::u16string(u"abc\0", 4));
@@ -109,16 +152,17 @@ TEST(TextToWide, EndsWithOneZeroUnit) {
 
 TEST(WideToText, WritesInTheGivenCodePage) {
   EXPECT_EQ(WideToText(u""), "");
-  EXPECT_EQ(WideToText(u"搜索"), "搜索");  // code page 0 is code page 936
+  EXPECT_EQ(WideToText(u"搜索"), "搜索");  // code page 0 is GB18030
   EXPECT_EQ(WideToText(u"搜索", kCodePageGbk), "搜索");
+  EXPECT_EQ(WideToText(u"搜索", kCodePageGb18030), "搜索");
   EXPECT_EQ(WideToText(u"搜索", kCodePageUtf8), kSearchUtf8);
   EXPECT_EQ(WideToText(std::u16string(u"ab\0cd", 5)), "ab");
-  EXPECT_EQ(WideToText(u"\uD55C"), "?");  // Hangul: not in code page 936
+  EXPECT_EQ(WideToText(u"\uD55C"), "\x83\x36\x84\x33");  // Hangul: beyond code page 936
 }
 
-TEST(CodePage936, EveryDoubleByteCharacterRoundTrips) {
-  // Through UTF-16 and through UTF-8, each double-byte character comes back as the same two
-  // bytes.
+// GB18030 is code page 936 byte for byte for every character that holds: each double-byte
+// character comes back as the same two bytes through UTF-16 and through UTF-8.
+TEST(Gb18030, EveryDoubleByteCharacterRoundTrips) {
   int assigned = 0;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
@@ -132,16 +176,16 @@ TEST(CodePage936, EveryDoubleByteCharacterRoundTrips) {
       ASSERT_EQ(Utf8ToGbk(GbkToUtf8(character)), character) << std::hex << lead << ' ' << trail;
     }
   }
-  // Code page 936 gives every one of the 126 x 190 double-byte codes a character (the
-  // user-defined areas in the private use area); a converter that knew none would pass the
-  // loop above unseen.
+  // Every one of the 126 x 190 double-byte codes is a character (the user-defined areas in
+  // the private use area); a converter that knew none would pass the loop above unseen.
   EXPECT_EQ(assigned, 126 * 190);
 }
 
-TEST(CodePage936, SingleBytesRoundTrip) {
-  for (int byte = 1; byte <= 0x80; ++byte) {
+TEST(Gb18030, AsciiRoundTrips) {
+  for (int byte = 1; byte < 0x80; ++byte) {
     const std::string character(1, static_cast<char>(byte));
-    EXPECT_EQ(Utf8ToGbk(GbkToUtf8(character)), character) << byte;
+    EXPECT_EQ(GbkToUtf8(character), character) << byte;
+    EXPECT_EQ(Utf8ToGbk(character), character) << byte;
   }
 }
 

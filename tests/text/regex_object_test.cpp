@@ -113,6 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DotSkipsCarriageReturn", "a.b", "a\rb", {}, Texts{}},
         OptionCase{"DotTakesTab", "a.b", "a\tb", {}, Texts{"a\tb"}},
         OptionCase{"DotTakesOneChineseCharacter", "a.b", "a搜b", {}, Texts{"a搜b"}},
+        // An emoji is one character of four bytes (94 39 FC 36), and its digits are no digits.
+        OptionCase{"DotTakesOneFourByteCharacter",
+                   "a.b",
+                   "a\x94\x39\xFC\x36"
+                   "b",
+                   {},
+                   Texts{"a\x94\x39\xFC\x36"
+                         "b"}},
+        OptionCase{"FourByteCharacterHoldsNoDigit", "\\d", "\x94\x39\xFC\x36", {}, Texts{}},
         OptionCase{"AnyCharacterClassCrossesLines", "a[\\s\\S]b", "a\nb", {}, Texts{"a\nb"}},
         OptionCase{"UnescapedBracketInClass", "[[x]+", "a[[xb", {}, Texts{"[[x"}},
         OptionCase{"LazyGroups",
@@ -223,23 +232,28 @@ TEST_P(RegexPositionTable, GivesZeroBasedByteOffsetInSubject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, RegexPositionTable,
-    testing::Values(PositionCase{"AsciiMatch", "c", "abc", 1, 0, "c", 2},
-                    PositionCase{"AfterChinese", "abc", "搜索abc搜索abc", 1, 0, "abc", 4},
-                    PositionCase{"SecondMatch", "abc", "搜索abc搜索abc", 2, 0, "abc", 11},
-                    PositionCase{"Submatch", "a(b)c", "搜索abc搜索abc", 2, 1, "b", 12},
-                    PositionCase{"ChineseSubmatch", "作者：(\\S+)", "书名 作者：某人", 1, 1, "某人",
-                                 11},
-                    PositionCase{"GroupWithoutPartTakesMatch", "(x)?abc", "搜abc", 1, 1, "", 2},
-                    PositionCase{"EmptyMatchAtEnd", "$", "搜索", 1, 0, "", 4},
-                    PositionCase{"SecondByteSkipped", "a", "圓a", 1, 0, "a", 2},
-                    PositionCase{"AfterStrayByte", "abc",
-                                 "\xFF"
-                                 "abc",
-                                 1, 0, "abc", 1},
-                    PositionCase{"MatchOutOfRange", "a", "a", 2, 0, "", -2},
-                    PositionCase{"MatchZero", "a", "a", 0, 0, "", -2},
-                    PositionCase{"MatchOfSubmatchOutOfRange", "(a)", "a", 3, 1, "", -2},
-                    PositionCase{"SubmatchOutOfRange", "(a)", "a", 1, 2, "", -2}),
+    testing::Values(
+        PositionCase{"AsciiMatch", "c", "abc", 1, 0, "c", 2},
+        PositionCase{"AfterChinese", "abc", "搜索abc搜索abc", 1, 0, "abc", 4},
+        PositionCase{"SecondMatch", "abc", "搜索abc搜索abc", 2, 0, "abc", 11},
+        PositionCase{"Submatch", "a(b)c", "搜索abc搜索abc", 2, 1, "b", 12},
+        PositionCase{"ChineseSubmatch", "作者：(\\S+)", "书名 作者：某人", 1, 1, "某人", 11},
+        PositionCase{"GroupWithoutPartTakesMatch", "(x)?abc", "搜abc", 1, 1, "", 2},
+        PositionCase{"EmptyMatchAtEnd", "$", "搜索", 1, 0, "", 4},
+        PositionCase{"SecondByteSkipped", "a", "圓a", 1, 0, "a", 2},
+        PositionCase{"AfterFourByteCharacter", "(b)",
+                     "\x94\x39\xFC\x36\x81\x30\x81\x30"
+                     "b",
+                     1, 1, "b", 8},
+        PositionCase{"FourByteMatch", "\\S+", "a \x94\x39\xFC\x36", 2, 0, "\x94\x39\xFC\x36", 2},
+        PositionCase{"AfterStrayByte", "abc",
+                     "\xFF"
+                     "abc",
+                     1, 0, "abc", 1},
+        PositionCase{"MatchOutOfRange", "a", "a", 2, 0, "", -2},
+        PositionCase{"MatchZero", "a", "a", 0, 0, "", -2},
+        PositionCase{"MatchOfSubmatchOutOfRange", "(a)", "a", 3, 1, "", -2},
+        PositionCase{"SubmatchOutOfRange", "(a)", "a", 1, 2, "", -2}),
     [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
 
 TEST(RegexObject, SubmatchZeroHasNoPosition) {
@@ -448,8 +462,9 @@ TEST(PagePatterns, TakeTheDownloadPageAndLink) {
   EXPECT_EQ(link.SubmatchText(1, 1), "files.example.com/d/星辰.txt");
 }
 
-// A runaway pattern must end as a failed search rather than hang the window. Only the outcome
-// is checked; the time it takes is measured in bench/.
+// A runaway pattern must end as a failed search rather than hang the window: when candidate
+// after candidate runs away, the search gives up as a whole. Only the outcome is checked; the
+// time it takes is measured in bench/.
 TEST(RegexObject, CatastrophicBacktrackingEndsWithNoMatches) {
   struct Case {
     const char* name;
@@ -469,9 +484,80 @@ TEST(RegexObject, CatastrophicBacktrackingEndsWithNoMatches) {
   }
 }
 
+// A row whose introduction runs on for 4 MiB (the result pattern's lazy groups give up on it at
+// the match limit) between good rows is lost alone; a page with two such rows has changed its
+// markup and gives no rows at all.
+TEST(ResultPattern, RunawayRowsAreSkippedAndTheOthersKept) {
+  Book runaway = kBooks[0];
+  runaway.title = "runaway";
+  runaway.intro = std::string(4 << 20, 'x');
+  for (int runaways = 1; runaways <= 2; ++runaways) {
+    SCOPED_TRACE(runaways);
+    std::string rows = ResultBlock(kBooks[0]);
+    for (int k = 0; k < runaways; ++k) rows += "\r\n        " + ResultBlock(runaway);
+    rows += "\r\n        " + ResultBlock(kBooks[1]);
+    const std::string cleaned = TextReplaceAll(TextReplaceAll(rows, "<em>", ""), "</em>", "");
+    RegexObject regex;
+    if (runaways == 2) {
+      EXPECT_FALSE(regex.Search(kResultPattern, cleaned));
+      ExpectNoResults(regex);
+      continue;
+    }
+    ASSERT_TRUE(regex.Search(kResultPattern, cleaned));
+    EXPECT_EQ(regex.SkippedMatches(), runaways);
+    ASSERT_EQ(regex.MatchCount(), 2);
+    EXPECT_EQ(regex.SubmatchText(1, kColumnName + 1), kBooks[0].name);
+    EXPECT_EQ(regex.SubmatchText(2, kColumnName + 1), kBooks[1].name);
+    EXPECT_EQ(regex.SubmatchText(2, kColumnIntro + 1), kBooks[1].intro);
+    int position = 0;
+    regex.MatchText(2, &position);
+    EXPECT_EQ(static_cast<size_t>(position), cleaned.rfind("<div class=\"searchTopic\">"));
+
+    // The next search starts counting afresh.
+    ASSERT_TRUE(regex.Search(kResultPattern, ResultPage(2)));
+    EXPECT_EQ(regex.SkippedMatches(), 0);
+    EXPECT_EQ(regex.MatchCount(), 2);
+  }
+}
+
+// A runaway candidate among others that are no match: the search goes on after it and finds
+// the match beyond.
+TEST(RegexObject, RunawayCandidateSkippedBeforeALaterMatch) {
+  const std::string subject = "aab " + std::string(1 << 20, 'a') + "! ab";
+  RegexObject regex;
+  ASSERT_TRUE(regex.Search("(a+)+b", subject, FirstOnly()));
+  EXPECT_EQ(AllMatches(regex), (Texts{"aab"}));
+  EXPECT_EQ(regex.SkippedMatches(), 0);
+  ASSERT_TRUE(regex.Search("\\b(a+)+b", subject));
+  EXPECT_EQ(AllMatches(regex), (Texts{"aab", "ab"}));
+  EXPECT_EQ(regex.SkippedMatches(), 1);
+}
+
+TEST(RegexObject, CheckPatternSaysWhyAPatternIsRejected) {
+  std::string reason = "untouched";
+  EXPECT_TRUE(RegexObject::CheckPattern(kResultPattern, {}, &reason));
+  EXPECT_EQ(reason, "untouched");
+  EXPECT_TRUE(RegexObject::CheckPattern("href=#引号(\\w+)#引号", WithQuoteToken(), nullptr));
+  EXPECT_TRUE(RegexObject::CheckPattern("", {}, nullptr));
+
+  EXPECT_FALSE(RegexObject::CheckPattern("搜(a", {}, &reason));
+  EXPECT_NE(reason.find("missing closing parenthesis"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("at character 3"), std::string::npos) << reason;
+  EXPECT_FALSE(RegexObject::CheckPattern("a{2,1}", {}, &reason));
+  EXPECT_NE(reason.find("out of order"), std::string::npos) << reason;
+  EXPECT_FALSE(RegexObject::CheckPattern("\\", {}, nullptr));
+
+  // Checking runs no search: an object's results stay as they were.
+  RegexObject regex;
+  ASSERT_TRUE(regex.Search("(a)", "a a"));
+  EXPECT_FALSE(RegexObject::CheckPattern("(", {}, nullptr));
+  EXPECT_EQ(regex.MatchCount(), 2);
+}
+
 // Everything a search leaves behind, written out so two searches compare as one text.
 std::string Results(const RegexObject& regex) {
   std::string all = std::to_string(regex.MatchCount()) + "/" +
+                    std::to_string(regex.SkippedMatches()) + "/" +
                     std::to_string(regex.SubmatchCount()) + "\n" + regex.ReplaceMatches("<$&|$1>");
   for (int m = 0; m <= regex.MatchCount() + 1; ++m) {
     for (int g = 0; g <= regex.SubmatchCount() + 1; ++g) {
@@ -488,25 +574,25 @@ std::string Results(const RegexObject& regex) {
 struct Utf8Case {
   const char* name;
   std::string pattern;
-  std::string subject;  // plain double-byte text: ASCII and double-byte characters only
+  std::string subject;  // a text, searched as it stands and as its UTF-8 form
 };
 
 void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class RegexUtf8Table : public testing::TestWithParam<Utf8Case> {};
 
-// Searching the UTF-8 form gives every result that searching the code page 936 text gives,
-// positions and replacements included, asked for in any order; the string handed over comes
-// back as storage for the next search.
+// Searching the UTF-8 form gives every result that searching the text gives, positions and
+// replacements included, asked for in any order; the second round writes over the storage
+// the first left, which is longer than the subject.
 TEST_P(RegexUtf8Table, GivesWhatSearchGives) {
   const Utf8Case& c = GetParam();
   RegexObject plain;
   ASSERT_TRUE(plain.Search(c.pattern, c.subject));
   RegexObject fromUtf8;
-  std::string utf8 = "storage of an earlier page, longer than this subject's form";
+  ASSERT_TRUE(fromUtf8.Search("x", "storage of an earlier page, longer than this subject's form"));
   for (int round = 0; round < 2; ++round) {
-    utf8 = GbkToUtf8(c.subject);
-    ASSERT_TRUE(fromUtf8.SearchUtf8(c.pattern, utf8));
+    ASSERT_TRUE(
+        fromUtf8.SearchUtf8(c.pattern, [&](std::string& utf8) { utf8 = GbkToUtf8(c.subject); }));
     EXPECT_EQ(fromUtf8.SubmatchText(1, 1), plain.SubmatchText(1, 1));  // a cell before positions
     EXPECT_EQ(fromUtf8.ReplaceMatches("[$&]"), plain.ReplaceMatches("[$&]"));
     EXPECT_EQ(Results(fromUtf8), Results(plain));
@@ -517,12 +603,28 @@ TEST_P(RegexUtf8Table, GivesWhatSearchGives) {
   EXPECT_EQ(Results(fromUtf8), Results(RegexObject()));
 }
 
+// What is written is read up to its first zero byte, and invalid UTF-8 is searched the plain
+// way: as the text it decodes to, substitutes and all.
+TEST(RegexObject, SearchUtf8OfInvalidUtf8SearchesItsDecodedText) {
+  for (const std::string& written : {std::string("a\xFF b\xE4\xB6 c"), std::string("a\xC0\xAF b"),
+                                     std::string("a b\0\xFF", 5)}) {
+    SCOPED_TRACE(testing::PrintToString(written));
+    RegexObject plain;
+    ASSERT_TRUE(plain.Search("(\\S+)", Utf8ToGbk(written)));
+    RegexObject fromUtf8;
+    ASSERT_TRUE(fromUtf8.SearchUtf8("(\\S+)", [&](std::string& utf8) { utf8 = written; }));
+    EXPECT_EQ(Results(fromUtf8), Results(plain));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Utf8, RegexUtf8Table,
     testing::Values(
         Utf8Case{"Ascii", "(\\w+)@(\\w+)", "ann@x bob@y"},
         Utf8Case{"ChineseAroundMatches", "作者：(\\S+)", "书名 作者：某人 作者：佚名"},
-        Utf8Case{"SubstitutesAmongChinese", "(\\?+)(\\S)", "刘?传 a??b 名?"},
+        Utf8Case{"QuestionMarksAmongChinese", "(\\?+)(\\S)", "刘?传 a??b 名?"},
+        Utf8Case{"FourByteCharacters", "(\\S)(\\S)",
+                 "\x94\x39\xFC\x36\x81\x30\x81\x30 a\x83\x36\x84\x33 \xE3\x32\x9A\x35"},
         Utf8Case{"EmptyMatches", "x*", "搜x索"}, Utf8Case{"NoMatch", "z", "搜索"},
         Utf8Case{"GroupsNotTaken", "(a)|(搜)", "搜a索"}, Utf8Case{"EmptySubject", "(a)?", ""},
         Utf8Case{"ResultPattern", std::string(kResultPattern),

@@ -63,11 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"LeadByteBeforeSlash", "\x81/evil", "__evil"},
                     NameCase{"LeadByteBeforeDots", "x\xB0../y", "x_.._y"},
                     NameCase{"LeadByteAtEnd", "ab\xB0", "ab_"},
-                    NameCase{"EuroSign",
+                    // 0x80 stands for nothing in GB18030 (the euro sign is A2 E3 there).
+                    NameCase{"LoneByte80",
                              "\x80"
                              "1",
-                             "\x80"
-                             "1"},
+                             "_1"},
+                    NameCase{"EuroSign", "\xA2\xE3", "\xA2\xE3"},
+                    // Four-byte characters stay whole; cut off or past U+10FFFF, their bytes
+                    // are no character.
+                    NameCase{"FourByteCharacters", "a\x94\x39\xFC\x36\x81\x30\x81\x30",
+                             "a\x94\x39\xFC\x36\x81\x30\x81\x30"},
+                    NameCase{"FourByteCutOff", "a\x81\x30\x81", "a_0_"},
+                    NameCase{"FourByteBeforeSlash", "\x81\x30/\x30", "_0_0"},
+                    NameCase{"FourBytePastTheLast", "\xE3\x32\x9A\x36", "_2_6"},
                     NameCase{"LongAscii", std::string(300, 'x'), std::string(240, 'x')},
                     NameCase{"OnlySpaces", std::string(150, ' '), ""}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
@@ -79,6 +87,14 @@ TEST(SafeFileName, LongChineseNameKeepsWholeCharacters) {
   EXPECT_EQ(safe.size(), 160u);  // 80 characters, 240 bytes once written as UTF-8
   EXPECT_EQ(GbkToUtf8(safe).size(), 240u);
   EXPECT_EQ(safe.substr(158), "搜");
+}
+
+TEST(SafeFileName, LongNameBeyondTheBmpKeepsWholeCharacters) {
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "\x94\x39\xFC\x36";  // an emoji: four UTF-8 bytes
+  const std::string safe = SafeFileName(name);
+  EXPECT_EQ(safe.size(), 240u);  // 60 characters
+  EXPECT_EQ(GbkToUtf8(safe).size(), 240u);
 }
 
 TEST(SafeFileName, CutNeverLeavesTrailingDotOrSpace) {

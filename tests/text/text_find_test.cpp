@@ -58,7 +58,32 @@ INSTANTIATE_TEST_SUITE_P(
         // in the case their second bytes would have as letters, and stay different.
         FindCase{"TrailByteNotFolded", "坅", "圓", 1, true, -1},
         FindCase{"TrailByteExact", "x圓", "圓", 1, true, 2},
-        FindCase{"LoneLeadByteAtEnd", "ab\xB0", "b", 1, false, 2}),
+        FindCase{"LoneLeadByteAtEnd", "ab\xB0", "b", 1, false, 2},
+        // Four-byte characters (U+0080 is 81 30 81 30, U+0081 81 30 81 31) are stepped over
+        // whole: their digits are no digits, and a match never straddles two of them.
+        FindCase{"NotOnFourByteDigit", "\x81\x30\x81\x31", "1", 1, false, -1},
+        FindCase{"AfterFourByte",
+                 "\x81\x30\x81\x31"
+                 "1",
+                 "1", 1, false, 5},
+        FindCase{"NotStraddlingFourByte", "\x82\x30\x81\x30\x81\x30\x81\x31", "\x81\x30\x81\x30", 1,
+                 false, -1},
+        FindCase{"FourByteNeedle", "a\x82\x30\x81\x30\x81\x30\x81\x30", "\x81\x30\x81\x30", 1,
+                 false, 6},
+        FindCase{"FourByteNeedleIgnoringCase",
+                 "A\x82\x30\x81\x30\x81\x30\x81\x30"
+                 "a",
+                 "\x81\x30\x81\x30"
+                 "A",
+                 1, true, 6},
+        FindCase{"DoubleByteThenFourByte",
+                 "\xB0\xA1\x81\x30\x81\x30"
+                 "0",
+                 "0", 1, false, 7},
+        FindCase{"StartAmongDigits",
+                 "12\x81\x30\x81\x30"
+                 "0",
+                 "0", 2, false, 7}),
     [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 struct ReplaceCase {
@@ -91,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplaceCase{"EmptyFromUnchanged", "abc", "", "x", false, "abc"},
                     ReplaceCase{"EmptyText", "", "a", "b", false, ""},
                     ReplaceCase{"SecondByteUntouched", "圓A圓", "A", "B", false, "圓B圓"},
-                    ReplaceCase{"QuoteToken", "a#引号b#引号", "#引号", "\"", false, "a\"b\""}),
+                    ReplaceCase{"QuoteToken", "a#引号b#引号", "#引号", "\"", false, "a\"b\""},
+                    ReplaceCase{"FourByteDigitsUntouched",
+                                "0\x81\x30\x81\x30"
+                                "0",
+                                "0", "x", false, "x\x81\x30\x81\x30x"}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -97,4 +97,40 @@ TEST(IsLeadByte, HighBytesStartDoubleByteCharacters) {
   EXPECT_TRUE(IsLeadByte("搜"[0]));
 }
 
+TEST(CharacterLength, StepsOverWholeCharacters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"Ascii", "ab", 1},
+      {"Digit", "12", 1},
+      {"DoubleByte", "搜", 2},
+      {"SecondByteAscii", "圓", 2},
+      {"LeadByteAtEnd", "\xB0", 1},
+      {"FourByte", "\x81\x30\x81\x30", 4},
+      {"FourByteBeyondTheBmp", "\x94\x39\xFC\x36", 4},
+      {"FourByteCutShort", "\x81\x30\x81", 2},
+      {"DigitThenAscii",
+       "\x81\x30"
+       "a0",
+       2},
+      {"Byte80IsNoFourByteLead", "\x80\x30\x81\x30", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CharacterLength(c.text, 0), c.length);
+  }
+}
+
+// The operations that walk characters take a four-byte character whole: nothing inside one is
+// a letter, a space or a separator.
+TEST(TextHelpers, FourByteCharactersStayWhole) {
+  const std::string emoji = "\x94\x39\xFC\x36";
+  EXPECT_EQ(TextLower("A" + emoji + "B"), "a" + emoji + "b");
+  EXPECT_EQ(TextTrim(" " + emoji + "　"), emoji);
+  EXPECT_EQ(TextSplit("1" + emoji + "9", "9"), (std::vector<std::string>{"1" + emoji}));
+}
+
 }  // namespace
