@@ -21,28 +21,35 @@ int main(int argc, char** argv) {
   }
   const CommandLine& commandLine = *parsed.commandLine;
   std::string error;
-  std::vector<ProfileProblem> problems;
-  std::optional<SiteProfile> profile = ProfileFor(commandLine, &problems, &error);
-  if (!profile) {
+  std::optional<ProgramSettings> settings = SettingsFor(commandLine, &error);
+  if (!settings) {
     std::fprintf(stderr, "novelfetch: %s\n", error.c_str());
     return kExitUsage;
   }
   const bool windows = commandLine.command == Command::kWindows;
-  // The window says so in a notice and carries on with the built-in values; a command stops.
-  if (!windows && !problems.empty()) {
-    for (const ProfileProblem& problem : problems) {
-      std::fprintf(stderr, "novelfetch: %s: %s: %s\n", TerminalLine(problem.file).c_str(),
-                   problem.key.c_str(), TerminalLine(problem.reason).c_str());
+  // The window says these in a notice and carries on; a command warns, and stops on a key of
+  // the profile that cannot be used.
+  if (!windows) {
+    for (const IniProblem& warning : settings->warnings) {
+      std::fprintf(stderr, "novelfetch: warning: %s: %s; the defaults are used\n",
+                   TerminalLine(warning.file).c_str(), TerminalLine(warning.reason).c_str());
     }
-    return kExitUsage;
+    for (const ProfileProblem& problem : settings->problems) {
+      std::fprintf(stderr, "novelfetch: %s: %s: %s\n", TerminalLine(problem.file).c_str(),
+                   TerminalLine(problem.key).c_str(), TerminalLine(problem.reason).c_str());
+    }
+    if (!settings->problems.empty()) return kExitUsage;
   }
+  ApplyNetworkLimits(settings->limits);
   DemoModuleSite demo;
-  if (commandLine.demo && !UseDemoSite(demo, *profile)) {
+  if (commandLine.demo && !UseDemoSite(demo, settings->profile)) {
     const std::string& why = demo.Error();
     std::fprintf(stderr, "novelfetch: the demo site could not start%s%s\n", why.empty() ? "" : ": ",
-                 why.c_str());
+                 TerminalLine(why).c_str());
     return kExitJobFailed;
   }
-  if (windows) return RunWindows(argc, argv, *profile, problems);
-  return RunCommand(commandLine, *profile);
+  if (windows) {
+    return RunWindows(argc, argv, settings->profile, settings->problems, settings->warnings);
+  }
+  return RunCommand(commandLine, settings->profile);
 }

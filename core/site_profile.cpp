@@ -92,9 +92,9 @@ std::string TemplateProblem(std::string_view value, const Key& key) {
 }
 
 std::string PatternProblem(std::string_view pattern) {
-  RegexObject regex;
-  if (regex.Search(pattern, "")) return {};
-  return "the pattern does not compile";
+  std::string reason;
+  if (RegexObject::CheckPattern(pattern, {}, &reason)) return {};
+  return "the pattern does not compile: " + reason;
 }
 
 // "\r\n" stands for CR LF and "\"" for a double quote; every other backslash stays.
@@ -115,11 +115,11 @@ std::string Unescaped(std::string_view value) {
   return text;
 }
 
-// What a key of the file says, or nothing when the file, the section or the key is missing.
-std::optional<std::string> FileValue(const std::string& file, std::string_view key) {
+// What a key of [Site] says, or nothing when the section or the key is missing.
+std::optional<std::string> SiteValue(const IniText& ini, std::string_view key) {
   // A value can hold neither a line break nor a zero byte: this one stands for "missing".
   static constexpr std::string_view kMissing{"\n\0", 2};
-  std::string value = ReadIniValue(file, kSiteSection, key, kMissing);
+  std::string value = IniValue(ini, kSiteSection, key, kMissing);
   if (value == kMissing) return std::nullopt;
   return Utf8ToGbk(Unescaped(value));
 }
@@ -146,15 +146,25 @@ std::string DefaultSiteConfigFile() {
 }
 
 SiteProfile LoadSiteProfile(const std::vector<std::string>& files, const HostOverrides& hosts,
-                            std::vector<ProfileProblem>* problems) {
+                            std::vector<ProfileProblem>* problems,
+                            std::vector<IniProblem>* warnings) {
+  std::vector<std::pair<const std::string*, IniText>> read;
+  for (const std::string& file : files) {
+    IniProblem problem;
+    if (std::optional<IniText> ini = ReadIniFile(file, IniAccess::kOwnFolder, &problem)) {
+      read.emplace_back(&file, std::move(*ini));
+    } else if (!problem.reason.empty() && warnings) {
+      warnings->push_back(std::move(problem));
+    }
+  }
   const SiteProfile builtIn;
   SiteProfile profile;
   for (const Key& key : kKeys) {
     const std::string* source = nullptr;
-    for (const std::string& file : files) {
-      if (std::optional<std::string> value = FileValue(file, key.name)) {
+    for (const auto& [file, ini] : read) {
+      if (std::optional<std::string> value = SiteValue(ini, key.name)) {
         profile.*key.value = std::move(*value);
-        source = &file;
+        source = file;
       }
     }
     if (!source) continue;

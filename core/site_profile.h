@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/builtin_profile.h"
+#include "sys/ini_file.h"
 
 // Placeholders until a site is configured: reserved example names, so nothing real is asked.
 inline constexpr std::string_view kDefaultNovelHost = "novel.example.com";
@@ -65,8 +66,11 @@ std::string DefaultSiteConfigFile();
 // Every pattern must compile and every template may hold only its own placeholders: a key that
 // does not is reported in `problems` and keeps its built-in value. Values are read from UTF-8;
 // in them "\r\n" stands for CR LF and "\"" for a double quote, every other backslash stays.
+// A file that is there but cannot be read (a folder, a pipe, a device, too large) counts as no
+// file and is listed in `warnings`.
 SiteProfile LoadSiteProfile(const std::vector<std::string>& files, const HostOverrides& hosts,
-                            std::vector<ProfileProblem>* problems);
+                            std::vector<ProfileProblem>* problems,
+                            std::vector<IniProblem>* warnings = nullptr);
 
 // The values a template's placeholders stand for. {keyword} and {name} are written as the
 // UTF-8 bytes of their text, each as "%" and two upper-case hex digits.

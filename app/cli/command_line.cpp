@@ -27,6 +27,7 @@ struct RawOptions {
   int mode = 1;
   bool json = false;
   std::string keyword;
+  NetworkOverrides network;
 };
 
 struct Options {
@@ -116,6 +117,19 @@ Options AddCommonOptions(CLI::App& app, RawOptions& raw) {
       ->type_name("N")
       ->check(CLI::Range(1, 1'000'000).description(""));
   app.add_flag("--demo", raw.demo, "Serve both hosts from the built-in demo site");
+  const auto limit = [&app](const char* name, std::optional<int>& value, const char* what) {
+    app.add_option_function<int>(
+           name, [&value](int given) { value = given; }, what)
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxNetworkValue).description(""));
+  };
+  limit("--max-book-mb", raw.network.maxBookMB, "Largest book saved, in MiB (default 1024)");
+  limit("--max-page-mb", raw.network.maxPageMB,
+        "Largest page read (search answer, book page), in MiB (default 32)");
+  limit("--stall-seconds", raw.network.stallSeconds,
+        "A transfer that gets fewer than 1,024 bytes in this many seconds fails (default 60)");
+  limit("--page-seconds", raw.network.pageSeconds,
+        "Longest time one page request may take, in seconds (default 120)");
   return options;
 }
 
@@ -234,6 +248,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                        Given(options.startPage, raw.startPage), Given(options.caFile, raw.caFile)};
   commandLine.configFile = Given(options.config, raw.config);
   commandLine.profileFile = Given(options.profile, raw.profile);
+  commandLine.network = raw.network;
   commandLine.demo = raw.demo;
   commandLine.attempts = raw.attempts;
   TakeCommand(commands, raw, options, commandLine);
@@ -241,10 +256,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-std::optional<SiteProfile> ProfileFor(const CommandLine& commandLine,
-                                      std::vector<ProfileProblem>* problems, std::string* error) {
-  std::vector<std::string> files;
-  files.push_back(commandLine.configFile.value_or(DefaultSiteConfigFile()));
+std::optional<ProgramSettings> SettingsFor(const CommandLine& commandLine, std::string* error) {
+  const std::string config = commandLine.configFile.value_or(DefaultSiteConfigFile());
+  std::vector<std::string> files{config};
   if (commandLine.profileFile) files.push_back(*commandLine.profileFile);
   // A file named on the command line must be there; the settings folder's may be missing.
   for (size_t i = commandLine.configFile ? 0 : 1; i < files.size(); ++i) {
@@ -254,5 +268,11 @@ std::optional<SiteProfile> ProfileFor(const CommandLine& commandLine,
       return std::nullopt;
     }
   }
-  return LoadSiteProfile(files, commandLine.hosts, problems);
+  ProgramSettings settings;
+  settings.profile =
+      LoadSiteProfile(files, commandLine.hosts, &settings.problems, &settings.warnings);
+  // The settings folder's file was read once already: its warning stands once.
+  settings.limits = LoadNetworkLimits(settings.warnings.empty() ? config : std::string(),
+                                      commandLine.network, &settings.problems);
+  return settings;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/network_limits.h"
 #include "core/site_profile.h"
 
 enum class Command { kWindows, kSearch, kAddress, kResolve, kDownload, kGet, kCheckSite };
@@ -21,7 +22,8 @@ inline constexpr int kDefaultSearchAttempts = 30;
 
 // Every text is the project's narrow text (GB18030).
 struct CommandLine {
-  HostOverrides hosts;                     // --site, --file-host, --start-page, --ca-file
+  HostOverrides hosts;       // --site, --file-host, --start-page, --ca-file
+  NetworkOverrides network;  // --max-book-mb, --max-page-mb, --stall-seconds, --page-seconds
   std::optional<std::string> configFile;   // --config FILE instead of the settings folder's
   std::optional<std::string> profileFile;  // --profile FILE: a site profile over the config
   bool demo = false;                       // --demo: the built-in demo site serves both hosts
@@ -51,9 +53,21 @@ struct ParsedCommandLine {
 // (UTF-8); the texts in the result are GB18030.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The site profile the command line asks for: the built-in one, [Site] of the configuration
-// file it names (else the settings folder's novelfetch.ini), then the --profile file, then the
-// host options. Nothing when a named file cannot be read; `error` (UTF-8) then says so. Keys
-// that cannot be used keep their built-in value and are listed in `problems`.
-std::optional<SiteProfile> ProfileFor(const CommandLine& commandLine,
-                                      std::vector<ProfileProblem>* problems, std::string* error);
+// What the program runs with: the site profile (the built-in one, [Site] of the configuration
+// file the command line names, else the settings folder's novelfetch.ini, then the --profile
+// file, then the host options) and the network limits ([Network] of the configuration file,
+// then the options).
+struct ProgramSettings {
+  SiteProfile profile;
+  NetworkLimits limits;
+  // Keys that cannot be used: they keep their built-in value. The command line stops on them;
+  // the window says so and carries on.
+  std::vector<ProfileProblem> problems;
+  // Files that are there but cannot be read (a folder, a pipe, a device, too large): they
+  // count as no file, with one warning each.
+  std::vector<IniProblem> warnings;
+};
+
+// Nothing when a file named on the command line is not a regular file; `error` (UTF-8) then
+// says so.
+std::optional<ProgramSettings> SettingsFor(const CommandLine& commandLine, std::string* error);

@@ -58,10 +58,19 @@ std::string FirstRunMarker() {
   return SpecialFolder(kFolderTemporary) + std::string(kFirstRunMarkerFile);
 }
 
-// One notice for every key of the site profile that could not be used.
-void ShowProfileProblems(const std::vector<ProfileProblem>& problems) {
-  std::string message = "站点配置有误，以下各项已改用内置的值：";
-  for (const ProfileProblem& problem : problems) {
+// One notice for the settings files that could not be read and the keys that could not be
+// used.
+void ShowSettingsNotes(const SettingsNotes& notes) {
+  std::string message;
+  for (const IniProblem& warning : notes.warnings) {
+    if (!message.empty()) message += "\n";
+    message += "无法读取设置文件 " + warning.file + "（" + warning.reason + "），已改用默认设置。";
+  }
+  if (!notes.problems.empty()) {
+    if (!message.empty()) message += "\n";
+    message += "站点配置有误，以下各项已改用内置的值：";
+  }
+  for (const ProfileProblem& problem : notes.problems) {
     message += "\n" + problem.file + "：" + problem.key + "（" + problem.reason + "）";
   }
   NoticeOptions options;
@@ -75,10 +84,8 @@ void ShowAttempts(int attempts) {
 
 }  // namespace
 
-MainWindow::MainWindow(SiteProfile profile, std::vector<ProfileProblem> problems, QWidget* parent)
-    : FormWindow(kMainWindowFrame, parent),
-      profile_(std::move(profile)),
-      problems_(std::move(problems)) {
+MainWindow::MainWindow(SiteProfile profile, SettingsNotes notes, QWidget* parent)
+    : FormWindow(kMainWindowFrame, parent), profile_(std::move(profile)), notes_(std::move(notes)) {
   // What the first paint need not wait for comes right after it: DownloadPanel, with its
   // controls and its own paint, and the icon, whose seven sizes take milliseconds to decode
   // (the window system takes an icon set just after as well).
@@ -121,7 +128,7 @@ void MainWindow::OnFirstActivated() {
   // The panel was docked as it opened, perhaps before a window manager had framed both
   // windows; with their frames known now, it goes against the edge again.
   DockDownloadPanel();
-  if (!problems_.empty()) ShowProfileProblems(problems_);
+  if (!notes_.Empty()) ShowSettingsNotes(notes_);
   const std::string marker = FirstRunMarker();
   if (ReadIniValue(marker, ".", ".", "0") != "0") return;
   NoticeOptions options;

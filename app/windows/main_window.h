@@ -13,23 +13,28 @@
 
 class SearchLoop;
 
+// What went wrong with the settings, said in one notice at the first activation: keys of the
+// site profile that could not be used, and settings files that could not be read.
+struct SettingsNotes {
+  std::vector<ProfileProblem> problems = {};
+  std::vector<IniProblem> warnings = {};
+  bool Empty() const { return problems.empty() && warnings.empty(); }
+};
+
 // The first-run notice: shown once per marker file, at the first activation.
 inline constexpr std::string_view kFirstRunMarkerFile = "z.ini";
 inline constexpr std::string_view kFirstRunNotice =
     "方式（1）可能会有1秒延迟。可获取到下载地址。方式（2）直接计算来进行获取。不过可能会获取失败。"
     "毕竟下载小说的网站有点问题导致部分无法获取——————8秒后自动关闭";
 inline constexpr int kFirstRunNoticeMs = 8000;
-// How long the notice about unusable keys of the site profile stays.
+// How long the notice about the settings stays.
 inline constexpr int kProfileNoticeMs = 15000;
 
 class MainWindow : public FormWindow {
   Q_OBJECT
 
  public:
-  // `problems`: keys of the profile that could not be used, said in a notice at the first
-  // activation.
-  explicit MainWindow(SiteProfile profile, std::vector<ProfileProblem> problems = {},
-                      QWidget* parent = nullptr);
+  explicit MainWindow(SiteProfile profile, SettingsNotes notes = {}, QWidget* parent = nullptr);
 
  protected:
   void OnCreated() override;
@@ -45,7 +50,7 @@ class MainWindow : public FormWindow {
   void OpenPanel();
 
   SiteProfile profile_;
-  std::vector<ProfileProblem> problems_;
+  SettingsNotes notes_;
   SearchLoop* search_ = nullptr;  // the search running inside the click handler, if any
   bool panelOpened_ = false;
 };

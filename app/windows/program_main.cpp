@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kWorkerGrace{3000};
 
 }  // namespace
 
-int ProgramMain(const SiteProfile& profile, const std::vector<ProfileProblem>& problems) {
+int ProgramMain(const SiteProfile& profile, const SettingsNotes& notes) {
   // Chinese and Latin text read right without OpenType shaping (Qt still shapes the scripts
   // that need it). Unshaped, the first texts laid out skip building HarfBuzz's plans for the
   // large CJK face, about a millisecond before the window can show.
@@ -33,7 +33,7 @@ int ProgramMain(const SiteProfile& profile, const std::vector<ProfileProblem>& p
   QApplication::setFont(font);
   InitGlobals();
   RegisterShutdownRoutine(ReleaseGlobals);
-  MainWindow mainWindow(profile, problems);
+  MainWindow mainWindow(profile, notes);
   // libcurl (and the many libraries it needs) loads and sets up on a thread once the window
   // is on the screen; the first transfer waits for it in WebGlobalInit. Loaded sooner, it
   // would hold up the window's own plugins, which wait for the dynamic loader it keeps busy.
@@ -52,24 +52,25 @@ int ProgramMain(const SiteProfile& profile, const std::vector<ProfileProblem>& p
   return 0;
 }
 
-int RunProgram(const SiteProfile& profile, const std::vector<ProfileProblem>& problems) {
+int RunProgram(const SiteProfile& profile, const SettingsNotes& notes) {
   // libcurl is set up by the first transfer at the latest (WebGlobalInit), not here: the
   // window shows without waiting for it.
   ApplySiteProfile(profile);
   // A relative save directory resolves in the program's folder.
   std::error_code error;
   std::filesystem::current_path(NativePath(ProgramDirectory()), error);
-  const int status = ProgramMain(profile, problems);
+  const int status = ProgramMain(profile, notes);
   StopAllWorkers(kWorkerGrace);
   RunShutdownRoutines();
   return status;
 }
 
 int RunWindows(int argc, char** argv, const SiteProfile& profile,
-               const std::vector<ProfileProblem>& problems) {
+               const std::vector<ProfileProblem>& problems,
+               const std::vector<IniProblem>& warnings) {
   // The windows show without libcurl (ProgramMain sets it up once MainWindow has painted) but
   // not without their fonts, whose configuration a thread reads meanwhile.
   StartFontWarmUp();
   QApplication app(argc, argv);
-  return RunProgram(profile, problems);
+  return RunProgram(profile, {problems, warnings});
 }

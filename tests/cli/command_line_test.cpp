@@ -26,10 +26,10 @@ TEST(CommandLineOptions, HostOptionsWinOverTheConfigurationAndTheProfile) {
              "/certs/\xE5\xB0\x8F\xE8\xAF\xB4.pem"});  // UTF-8 from the terminal
   ASSERT_TRUE(parsed.commandLine);
   std::string error;
-  std::vector<ProfileProblem> problems;
-  const std::optional<SiteProfile> profile = ProfileFor(*parsed.commandLine, &problems, &error);
-  ASSERT_TRUE(profile) << error;
-  EXPECT_TRUE(problems.empty());
+  const std::optional<ProgramSettings> settings = SettingsFor(*parsed.commandLine, &error);
+  ASSERT_TRUE(settings) << error;
+  EXPECT_TRUE(settings->problems.empty());
+  const SiteProfile* profile = &settings->profile;
   EXPECT_EQ(profile->novelHost, "cli.test:81");
   EXPECT_EQ(profile->fileHost, "profile.test");
   EXPECT_EQ(profile->searchPath, "/p");
@@ -43,9 +43,40 @@ TEST(CommandLineOptions, ANamedFileMustExist) {
     const ParsedCommandLine parsed = Parse({option, "/no/such/novelfetch.ini"});
     ASSERT_TRUE(parsed.commandLine);
     std::string error;
-    EXPECT_FALSE(ProfileFor(*parsed.commandLine, nullptr, &error)) << option;
+    EXPECT_FALSE(SettingsFor(*parsed.commandLine, &error)) << option;
     EXPECT_NE(error.find("/no/such/novelfetch.ini"), std::string::npos) << option;
   }
+}
+
+TEST(CommandLineOptions, NetworkLimitsComeFromTheFileThenTheOptions) {
+  TestFolder folder;
+  folder.Write("site.ini", "[Network]\nMaxBookMB=64\nMaxPageMB=8\nStallSeconds=x\nPageSeconds=0\n");
+  const ParsedCommandLine parsed =
+      Parse({"--config", folder.Text() + "site.ini", "--page-seconds", "30"});
+  ASSERT_TRUE(parsed.commandLine) << parsed.output;
+  const std::optional<ProgramSettings> settings = SettingsFor(*parsed.commandLine, nullptr);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->limits.maxBookMB, 64);
+  EXPECT_EQ(settings->limits.maxPageMB, 8);
+  EXPECT_EQ(settings->limits.stallSeconds, 60);  // not a number: the default, and a problem
+  EXPECT_EQ(settings->limits.pageSeconds, 30);   // the option over the file's 0
+  ASSERT_EQ(settings->problems.size(), 2u);
+  EXPECT_EQ(settings->problems[0].key, "StallSeconds");
+  EXPECT_EQ(settings->problems[1].key, "PageSeconds");
+
+  for (const char* wrong : {"0", "-1", "x", "1000001"}) {
+    EXPECT_FALSE(Parse({"--max-book-mb", wrong}).commandLine) << wrong;
+  }
+}
+
+TEST(CommandLineOptions, ASettingsFileThatIsNoFileIsAWarningAndTheDefaults) {
+  TestFolder folder;
+  std::filesystem::create_directory(folder.Native() / "novelfetch.ini");
+  const ParsedCommandLine parsed = Parse({"--profile", folder.Text() + "novelfetch.ini"});
+  ASSERT_TRUE(parsed.commandLine);
+  std::string error;
+  EXPECT_FALSE(SettingsFor(*parsed.commandLine, &error));  // named on the command line
+  EXPECT_NE(error.find("novelfetch.ini"), std::string::npos);
 }
 
 TEST(CommandLineOptions, NoArgumentsStartTheWindows) {
