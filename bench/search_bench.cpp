@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result_rows.h"
 #include "bench/bench_inputs.h"
+#include "core/builtin_profile.h"
+#include "core/result_rows.h"
 #include "text/code_page.h"
 #include "text/emphasis_free.h"
 #include "text/regex_object.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

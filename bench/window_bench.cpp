@@ -42,7 +42,6 @@ constexpr int kSearchResults = 100;
 // Longest wait for a paint or a window to show; far above anything seen.
 constexpr int kPaintWaitMs = 10'000;
 
-
 // MainWindow on the demo site, shown, with the first-run notice already seen (the marker lives
 // in a temporary-files folder of its own).
 class BenchWindow {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/builtin_profile.h"
 #include "demo/catalogue_texts.h"
 #include "demo/gb18030.h"
 #include "demo/generated_book.h"
 #include "text/url_encode.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

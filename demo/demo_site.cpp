@@ -6,12 +6,12 @@
 #include <httplib.h>
 #include <utility>
 
+#include "core/builtin_profile.h"
 #include "demo/demo_pages.h"
 #include "demo/file_validators.h"
 #include "demo/page_stream.h"
 #include "demo/percent_decode.h"
 #include "demo/search_form.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_profile.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/result_checks.h"
 #include "text/code_page.h"
 #include "text/emphasis_free.h"
 #include "text/regex_object.h"
 #include "text/text_find.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "core/builtin_profile.h"
 #include "fuzz/fuzz_support.h"
 #include "text/code_page.h"
 #include "text/emphasis_free.h"
 #include "text/regex_object.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/builtin_profile.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/result_checks.h"
 #include "text/regex_object.h"
-#include "core/builtin_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view page(reinterpret_cast<const char*>(data), size);

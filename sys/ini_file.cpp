@@ -68,11 +68,11 @@ bool IsQuoted(std::string_view value) {
   return value.size() >= 2 && value.front() == '"' && value.back() == '"';
 }
 
-// The value cut to kIniValueLimit bytes, never inside a double-byte character.
+// The value cut to kIniValueLimit bytes, never inside a character.
 std::string_view CutToLimit(std::string_view value) {
   size_t cut = 0;
   while (cut < value.size()) {
-    const size_t length = IsLeadByte(value[cut]) ? 2 : 1;
+    const size_t length = CharacterLength(value, cut);
     if (cut + length > kIniValueLimit) break;
     cut += length;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "text/hex_digits.h"
 #include "web/stall_rule.h"
 
 namespace {
@@ -135,13 +136,13 @@ bool AppendHeader(CurlSlist& list, const std::string& line) {
 }
 
 std::string EscapeForRequestLine(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(url.size());
   for (const char c : url) {
     const auto byte = static_cast<unsigned char>(c);
     if (IsUnsafeInRequestLine(byte)) {
-      escaped.append({'%', kHex[byte >> 4], kHex[byte & 0x0F]});
+      escaped.push_back('%');
+      AppendHexByte(escaped, byte);
     } else {
       escaped.push_back(c);
     }

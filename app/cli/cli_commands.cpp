@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,18 +24,8 @@
 
 namespace {
 
-// The command line waits for a worker without windows to keep going.
-// TODO(integrator): WaitForWorker once the platform layer has it.
-int PlainWait(const WorkerHandle& worker, int limitMs) {
-  const std::int64_t deadline = TickCount() + limitMs;
-  while (TickCount() < deadline) {
-    if (worker && worker->Finished()) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return 258;
-}
-
-SearchTiming PlainTiming() { return {TickCount, PlainWait}; }
+// The command line has no window to keep going while it waits: a plain wait.
+SearchTiming PlainTiming() { return {TickCount, WaitForWorker}; }
 
 // How long the end of a command waits for search workers it has asked to stop.
 constexpr std::chrono::milliseconds kWorkerGrace{3000};

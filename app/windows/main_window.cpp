@@ -176,8 +176,8 @@ void MainWindow::OnSearchClicked() {
   if (search_) return;  // one search at a time; the button is disabled meanwhile anyway
   SetEnabled(kMainWindow, kMainSearchButton, false);
   ClearList(kMainWindow, kMainResultList);
-  const std::int64_t start = TickCount();
-  SearchLoop search(g_searchPage, profile_, {TickCount, WaitPumping});
+  const std::int64_t start = timing_.now();
+  SearchLoop search(g_searchPage, profile_, timing_);
   search_ = &search;
   SearchOutcome outcome =
       search.Run([] { return ControlText(kMainWindow, kMainKeywordBox); }, ShowAttempts);
@@ -185,7 +185,7 @@ void MainWindow::OnSearchClicked() {
   if (outcome.cancelled) return;
 
   ShowResultRows(profile_, std::move(outcome.page));
-  const std::int64_t elapsed = TickCount() - start;
+  const std::int64_t elapsed = timing_.now() - start;
   SetControlText(kMainWindow, kMainTimeLabel, "共用了" + std::to_string(elapsed) + "毫秒");
   SetEnabled(kMainWindow, kMainSearchButton, true);
 }

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/search_loop.h"
 #include "core/site_profile.h"
 #include "sys/form_window.h"
-
-class SearchLoop;
+#include "sys/tick_count.h"
+#include "sys/wait_pumping.h"
 
 // What went wrong with the settings, said in one notice at the first activation: keys of the
 // site profile that could not be used, and settings files that could not be read.
@@ -36,6 +37,10 @@ class MainWindow : public FormWindow {
  public:
   explicit MainWindow(SiteProfile profile, SettingsNotes notes = {}, QWidget* parent = nullptr);
 
+  // How a search waits and tells the time: WaitPumping and TickCount unless a test hands in
+  // a fake clock.
+  void SetSearchTiming(SearchTiming timing) { timing_ = std::move(timing); }
+
  protected:
   void OnCreated() override;
   void OnFirstActivated() override;
@@ -51,6 +56,7 @@ class MainWindow : public FormWindow {
 
   SiteProfile profile_;
   SettingsNotes notes_;
+  SearchTiming timing_{TickCount, WaitPumping};
   SearchLoop* search_ = nullptr;  // the search running inside the click handler, if any
   bool panelOpened_ = false;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_profile.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_site.h"
 #include "text/code_page.h"
@@ -18,7 +19,6 @@
 #include "text/url_encode.h"
 #include "web/download_whole.h"
 #include "web/fetch.h"
-#include "core/builtin_profile.h"
 #include "web/web_settings.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_profile.h"
 #include "demo/demo_pages.h"
 #include "demo/gb18030.h"
 #include "demo/generated_book.h"
@@ -18,7 +19,6 @@
 #include "text/code_page.h"
 #include "text/regex_object.h"
 #include "text/text_find.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

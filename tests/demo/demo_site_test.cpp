@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/builtin_profile.h"
 #include "tests/support/socket_io.h"
 #include "text/code_page.h"
 #include "text/regex_object.h"
@@ -23,7 +24,6 @@
 #include "text/url_encode.h"
 #include "web/download_whole.h"
 #include "web/fetch.h"
-#include "core/builtin_profile.h"
 #include "web/web_settings.h"
 
 namespace {

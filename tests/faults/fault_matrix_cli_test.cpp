@@ -4,6 +4,7 @@
 // or left half-written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -71,15 +72,19 @@ class CliFaultFixture : public ::testing::Test {
 class CliFaultEndlessSearch : public CliFaultFixture,
                               public ::testing::WithParamInterface<EndlessSearchFault> {};
 
-TEST_P(CliFaultEndlessSearch, GivesUpAfterItsPacedAttemptsWithStatus1) {
+// The pacing between attempts is tested on the search loop's fake clock, and once end to end
+// in CliSearch; here each fault ends its one attempt and the program says so.
+TEST_P(CliFaultEndlessSearch, GivesUpAfterItsAttemptsWithStatus1) {
   ASSERT_TRUE(Apply(demo_, GetParam().apply));
   std::int64_t took = 0;
-  const ProgramRun run = Run({"search", Utf8(u8"西游"), "--attempts", "3"}, &took);
+  const ProgramRun run = Run({"search", Utf8(u8"西游"), "--attempts", "1"}, &took);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "novelfetch: no answer from " + demo_.HostPort() + " after 3 attempts\n");
-  EXPECT_EQ(demo_.SearchPostCount(), GetParam().postsReachTheSite ? 3 : 0);
-  EXPECT_GE(took, 2000);  // the second and third attempts waited for their turn
+  EXPECT_TRUE(
+      run.err.starts_with("novelfetch: no answer from " + demo_.HostPort() + " after 1 attempt"))
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_EQ(demo_.SearchPostCount(), GetParam().postsReachTheSite ? 1 : 0);
   EXPECT_LT(took, kHangBoundMs);
 }
 

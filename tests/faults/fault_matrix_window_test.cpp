@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "sys/tick_count.h"
 #include "sys/worker.h"
 #include "tests/faults/fault_rows.h"
+#include "tests/support/fake_clock.h"
 #include "tests/windows/download_fixture.h"
 #include "tests/windows/run_program.h"
 #include "web/web_settings.h"
@@ -101,23 +103,29 @@ class WindowFaultEndlessSearch : public ::testing::TestWithParam<EndlessSearchFa
   std::filesystem::path savedDirectory_ = std::filesystem::current_path();
 };
 
+// The search runs on a fake clock, so its seconds of attempts take milliseconds; that the
+// window keeps painting during a search's waits is tested with the real wait (WaitPumping).
 TEST_P(WindowFaultEndlessSearch, KeepsTryingPacedAndClosingTheWindowEndsTheRunPromptly) {
-  constexpr int kLookAtMs = 3300;  // attempts start at about 0, 1000, 2000 and 3000 ms
+  constexpr int kLookAtMs = 3300;  // attempts start at 0, 1000, 2000 and 3000 ms
   std::string attempts;
   bool enabledDuring = true;
-  int beatsDuring = 0;
   int posts = -1;
   std::int64_t closedAt = 0;
   bool searchReturned = false;
   bool gaveUp = true;
+  FakeClock clock;
+  clock.onWait = [](std::int64_t) { QCoreApplication::processEvents(); };
   const int status = RunProgramUntilClosed(
       site_,
       [&] {
-        Heartbeat heartbeat;
-        QTimer::singleShot(kLookAtMs, [&] {
+        qobject_cast<MainWindow*>(FindFormWindow(kMainWindow))
+            ->SetSearchTiming({[&] { return clock.Now(); },
+                               [&](const WorkerHandle& worker, int limitMs) {
+                                 return clock.Wait(worker, limitMs);
+                               }});
+        clock.At(kLookAtMs, [&] {
           attempts = StatusText(kMainWindow, kMainStatusBar);
           enabledDuring = IsEnabled(kMainWindow, kMainSearchButton);
-          beatsDuring = heartbeat.Beats();
           posts = demo_.SearchPostCount();
           closedAt = TickCount();
           FindFormWindow(kMainWindow)->close();
@@ -134,10 +142,9 @@ TEST_P(WindowFaultEndlessSearch, KeepsTryingPacedAndClosingTheWindowEndsTheRunPr
   EXPECT_LT(TickCount() - closedAt, 2500);  // workers aborted, not waited out
   EXPECT_EQ(RunningWorkerCount(), 0);
 
-  // Still trying, about once a second, with the button held down and the window alive.
-  EXPECT_TRUE(attempts == "次数：3" || attempts == "次数：4") << GbkToUtf8(attempts);
+  // Still trying, once a second, with the button held down.
+  EXPECT_EQ(attempts, "次数：4") << GbkToUtf8(attempts);
   EXPECT_FALSE(enabledDuring);
-  EXPECT_GE(beatsDuring, kLookAtMs / kBeatMs / 2);
   const int shown = static_cast<int>(TextToInt(attempts.substr(std::string("次数：").size())));
   if (GetParam().postsReachTheSite) {
     EXPECT_GE(posts, shown);
@@ -216,6 +223,10 @@ TEST_F(WindowFaultInvalidUtf8, ShowsWhatIsNotUtf8AsReplacementCharacters) {
 // --- the download side ---
 
 enum class Front { kPanel, kDialog };
+
+void PrintTo(Front front, std::ostream* out) {
+  *out << (front == Front::kPanel ? "panel" : "dialog");
+}
 
 // Every row of a table through both fronts.
 template <typename Row>

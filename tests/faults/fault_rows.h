@@ -63,7 +63,7 @@ inline constexpr int kManyResults = 60'000;
 
 inline const std::vector<PageFault>& PageFaults() {
   static const std::vector<PageFault> rows = {
-      {"AnswersAfter2500Ms", [](DemoSiteOptions& o) { o.delayMs = 2500; }, Utf8(u8"西游"), 3, 1,
+      {"AnswersAfter1200Ms", [](DemoSiteOptions& o) { o.delayMs = 1200; }, Utf8(u8"西游"), 2, 1,
        Utf8(u8"西游记")},
       {"InvalidUtf8", [](DemoSiteOptions& o) { o.invalidUtf8 = true; }, Utf8(u8"红楼"), 1, 1,
        Utf8(u8"红楼梦")},

@@ -36,11 +36,19 @@ class FakeClock {
     const std::int64_t deadline = now_ + limitMs;
     for (;;) {
       Settle(lock);
+      RunDueActions(lock);
       if (worker && worker->Finished()) return 0;
       if (now_ >= deadline) return 258;
-      now_ = std::min(deadline, NextWake());
+      now_ = std::min({deadline, NextWake(), NextAction()});
       woken_.notify_all();
     }
+  }
+
+  // Runs `action` on the waiting thread inside the first wait that reaches `at`, as a timer
+  // of the window would fire during a wait that handles events.
+  void At(std::int64_t at, std::function<void()> action) {
+    const std::lock_guard lock(mutex_);
+    actions_.emplace(at, std::move(action));
   }
 
   // On a worker: returns once this clock reaches `at`, or at once when `stop` is set.
@@ -55,6 +63,19 @@ class FakeClock {
 
  private:
   std::int64_t NextWake() const { return sleepers_.empty() ? kForever : sleepers_.begin()->first; }
+
+  std::int64_t NextAction() const { return actions_.empty() ? kForever : actions_.begin()->first; }
+
+  void RunDueActions(std::unique_lock<std::mutex>& lock) {
+    while (!actions_.empty() && actions_.begin()->first <= now_) {
+      std::function<void()> action = std::move(actions_.begin()->second);
+      actions_.erase(actions_.begin());
+      lock.unlock();
+      action();
+      lock.lock();
+      Settle(lock);
+    }
+  }
 
   // Workers asleep on the clock that will not wake before the time moves on.
   int Asleep() const {
@@ -77,4 +98,5 @@ class FakeClock {
   std::condition_variable woken_;
   std::int64_t now_ = 0;
   std::multimap<std::int64_t, const std::atomic<bool>*> sleepers_;
+  std::multimap<std::int64_t, std::function<void()>> actions_;
 };

@@ -30,6 +30,8 @@ TEST_P(IniRead, FindsValueLikeTheProfileFunctions) {
 
 const std::string kLong(kIniValueLimit + 20, 'x');
 const std::string kCut = std::string(kIniValueLimit - 1, 'x') + "目录";  // 目 straddles the limit
+// A four-byte character (U+20000, 95 32 82 36) whose second pair would cross the limit.
+const std::string kCutFour = std::string(kIniValueLimit - 3, 'x') + "\x95\x32\x82\x36";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniRead,
@@ -57,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(kIniValueLimit, 'x')},
         ReadCase{"cut_never_splits_a_character", "[S]\nK=" + kCut + "\n", "S", "K",
                  std::string(kIniValueLimit - 1, 'x')},
+        ReadCase{"cut_never_splits_a_four_byte_character", "[S]\nK=" + kCutFour + "\n", "S", "K",
+                 std::string(kIniValueLimit - 3, 'x')},
         ReadCase{"quoted", "[Catalog]\nCatalog=\"/books/\"\n", "Catalog", "Catalog", "/books/"},
         ReadCase{"quoted_after_trimming", "[S]\nK=  \" a \"\t\n", "S", "K", " a "},
         ReadCase{"quoted_empty", "[S]\nK=\"\"\n", "S", "K", ""},
@@ -194,9 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"equals_in_key", "S", "K=L", "x"},
                       RefusedCase{"key_that_reads_as_a_section", "S", "[T", "x"},
                       RefusedCase{"blank_at_the_end_of_a_name", "S ", "K", "x"},
-                      RefusedCase{"value_too_long", "S", "K", std::string(kIniValueLimit + 1, 'x')},
-                      RefusedCase{"value_cut_inside_a_character", "S", "K",
-                                  std::string(kIniValueLimit - 1, 'x') + "\xb0"}),
+                      RefusedCase{"value_too_long", "S", "K",
+                                  std::string(kIniValueLimit + 1, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniWriteFile, RefusesToGrowTheFilePastTheLimit) {

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "sys/qt_text.h"
-#include "tests/sys/qt_watchers.h"
 #include "tests/support/test_folder.h"
+#include "tests/sys/qt_watchers.h"
 #include "tests/sys/test_form.h"
 
 namespace {

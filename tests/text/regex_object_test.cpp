@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_profile.h"
 #include "text/code_page.h"
 #include "text/text_find.h"
-#include "core/builtin_profile.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "demo/demo_site.h"
 #include "sys/form_window.h"
 #include "sys/window_layer.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/test_folder.h"
 #include "tests/sys/qt_watchers.h"
 #include "text/text_helpers.h"
@@ -72,9 +73,24 @@ class MainWindowOnDemo : public ::testing::Test {
     QTest::mouseClick(Button(), Qt::LeftButton);
   }
 
+  // From now on the window's searches run on a fake clock: their waits handle the window's
+  // events and move the clock on to the next moment anything is due, so seconds of pacing
+  // take milliseconds. After() then counts in that clock's time.
+  void UseFakeClock() {
+    fakeClock_ = true;
+    clock_.onWait = [](std::int64_t) { QCoreApplication::processEvents(); };
+    window_->SetSearchTiming(
+        {[this] { return clock_.Now(); },
+         [this](const WorkerHandle& worker, int limitMs) { return clock_.Wait(worker, limitMs); }});
+  }
+
   // Runs `action` on the window thread after `ms`, which is inside a running search's waits.
   void After(int ms, std::function<void()> action) {
-    QTimer::singleShot(ms, window_.get(), std::move(action));
+    if (fakeClock_) {
+      clock_.At(clock_.Now() + ms, std::move(action));
+    } else {
+      QTimer::singleShot(ms, window_.get(), std::move(action));
+    }
   }
 
   static std::string Attempts() { return StatusText(kMainWindow, kMainStatusBar); }
@@ -110,6 +126,8 @@ class MainWindowOnDemo : public ::testing::Test {
   }
 
   TemporaryFolderSwap temporary_;
+  FakeClock clock_;
+  bool fakeClock_ = false;
   NoticeWatcher notices_;
   DemoSite demo_;
   std::unique_ptr<MainWindow> window_;

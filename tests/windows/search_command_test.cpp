@@ -25,36 +25,28 @@ ResultRow ShownRow(const DemoBook& book, const std::string& hostPort) {
           book.date};
 }
 
-TEST_F(SearchCommand, ASiteAnsweringIn300MsTakesOneAttempt) {
-  demo_.SetDelay(300);
+// The pacing itself is tested on the search loop; here the window shows it, on a fake clock.
+TEST_F(SearchCommand, AnAnswerToTheFirstPostTakesOneAttempt) {
+  UseFakeClock();
   Search("红楼");
   EXPECT_EQ(Attempts(), "次数：1");
-  const long long elapsed = ElapsedShown();
-  EXPECT_GT(elapsed, 300);
-  EXPECT_LT(elapsed, 1000);  // no second attempt
+  EXPECT_EQ(ControlText(kMainWindow, kMainTimeLabel), "共用了0毫秒");
   EXPECT_EQ(Names(), std::vector<std::string>{"红楼梦"});
   EXPECT_TRUE(Button()->isEnabled());
 }
 
-TEST_F(SearchCommand, ASiteAnsweringAfter2500MsEndsAtTheThirdAttempt) {
-  demo_.SetDelay(2500);
-  Search("西游");
-  // Attempts start at about 0, 1000 and 2000 ms; the first answer is there at the next test.
-  EXPECT_EQ(Attempts(), "次数：3");
-  EXPECT_GE(ElapsedShown(), 2500);
-  EXPECT_EQ(Names(), std::vector<std::string>{"西游记"});
-}
-
-TEST_F(SearchCommand, EmptyAnswersAreRetriedAboutOnceASecond) {
+TEST_F(SearchCommand, EmptyAnswersAreRetriedOnceASecond) {
+  UseFakeClock();
   demo_.SetEmptySearchAnswers(2);
   Search("水浒");
   EXPECT_EQ(Attempts(), "次数：3");
   EXPECT_EQ(demo_.SearchPostCount(), 3);
-  EXPECT_GE(ElapsedShown(), 2000);  // each early failure waits out its second
+  EXPECT_EQ(ElapsedShown(), 2000);  // each early failure waits out its second
   EXPECT_EQ(Names(), std::vector<std::string>{"水浒传"});
 }
 
-TEST_F(SearchCommand, ARefusingSiteIsTriedAboutOnceASecond) {
+TEST_F(SearchCommand, ARefusingSiteIsTriedOnceASecond) {
+  UseFakeClock();
   ASSERT_TRUE(demo_.SetRefusing(true));
   std::string afterThreeSeconds;
   After(3000, [&] {
@@ -62,8 +54,8 @@ TEST_F(SearchCommand, ARefusingSiteIsTriedAboutOnceASecond) {
     ASSERT_TRUE(demo_.SetRefusing(false));  // the next attempt gets its answer
   });
   Search("三国");
-  EXPECT_TRUE(afterThreeSeconds == "次数：3" || afterThreeSeconds == "次数：4")
-      << afterThreeSeconds;
+  EXPECT_EQ(afterThreeSeconds, "次数：3");
+  EXPECT_EQ(Attempts(), "次数：4");
   EXPECT_EQ(demo_.SearchPostCount(), 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"三国演义"});
 }
@@ -122,6 +114,7 @@ TEST_F(SearchCommand, ALargePageFillsEveryRow) {
 }
 
 TEST_F(SearchCommand, AKeywordEditedDuringASearchIsUsedFromTheNextAttemptOn) {
+  UseFakeClock();
   demo_.SetEmptySearchAnswers(2);
   After(300, [] { SetControlText(kMainWindow, kMainKeywordBox, "水浒"); });
   Search("西游");
@@ -135,10 +128,10 @@ TEST_F(SearchCommand, TheButtonIsDisabledAndTheListEmptiedWhileASearchRuns) {
   Search("演义");
   ASSERT_EQ(RowCount(kMainWindow, kMainResultList), 2);
   demo_.ClearRecords();
-  demo_.SetDelay(500);
+  UseFakeClock();
   bool enabledDuring = true;
   int rowsDuring = -1;
-  After(200, [&] {
+  After(0, [&] {
     enabledDuring = Button()->isEnabled();
     rowsDuring = RowCount(kMainWindow, kMainResultList);
     QTest::mouseClick(Button(), Qt::LeftButton);  // refused while the search runs
@@ -152,22 +145,14 @@ TEST_F(SearchCommand, TheButtonIsDisabledAndTheListEmptiedWhileASearchRuns) {
 }
 
 TEST_F(SearchCommand, ALatePageOfAnEarlierSearchIsDropped) {
+  UseFakeClock();
   // A worker of an earlier search whose answer arrives while the next search runs.
-  DemoSite earlierSite;
-  ASSERT_TRUE(earlierSite.Start());
-  earlierSite.SetDelay(400);
-  SiteProfile earlier;
-  earlier.novelHost = earlierSite.HostPort();
-  const SearchAttempt late = MakeSearchAttempt(earlier, "西游", g_searchPage.BeginSearch());
-  std::string latePage;
-  std::thread lateWorker([&] {
-    latePage = SearchRequest(late).body;
-    g_searchPage.Deliver(late.searchNumber, latePage);
-  });
+  const std::uint64_t earlier = g_searchPage.BeginSearch();
+  bool delivered = true;
+  After(500, [&] { delivered = g_searchPage.Deliver(earlier, "<html>late page</html>"); });
   demo_.SetEmptySearchAnswers(2);  // the new search is still waiting when the late page comes
   Search("水浒");
-  lateWorker.join();
-  EXPECT_NE(latePage, "");
+  EXPECT_FALSE(delivered);
   EXPECT_EQ(Attempts(), "次数：3");
   EXPECT_EQ(Names(), std::vector<std::string>{"水浒传"});
 }

@@ -31,7 +31,6 @@ constexpr std::uint64_t kSlowBookBytes = 256 * 1024;
 constexpr int kSlowBytesPerSecond = 256 * 1024;
 constexpr int kWatchMs = 40;
 
-
 // A click as the window system delivers it: queued, and handled only when the window thread
 // takes user input again.
 void PostClick(std::string_view window, std::string_view control) {
