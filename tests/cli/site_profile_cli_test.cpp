@@ -32,8 +32,8 @@ class AlternateSite : public ::testing::Test {
   }
 
   ProgramRun Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--profile", kAlternateProfile, "--site",
-                                       demo_.HostPort(), "--file-host", demo_.HostPort()});
+    arguments.insert(arguments.end(), {"--profile", kAlternateProfile, "--site", demo_.HostPort(),
+                                       "--file-host", demo_.HostPort()});
     return RunNovelfetch(arguments);
   }
 
@@ -65,8 +65,8 @@ TEST_F(AlternateSite, SearchAddressAndResolveWorkThroughTheProfile) {
 
   const ProgramRun address = Run({"address", book_.name, book_.date});
   ASSERT_EQ(address.status, 0) << address.err;
-  EXPECT_EQ(address.out, "http://" + demo_.HostPort() + "/files/2016/" +
-                             "%E7%BA%A2%E6%A5%BC%E6%A2%A6.txt\n");
+  EXPECT_EQ(address.out,
+            "http://" + demo_.HostPort() + "/files/2016/" + "%E7%BA%A2%E6%A5%BC%E6%A2%A6.txt\n");
 
   const std::string page = PageAddress();
   ASSERT_FALSE(page.empty());
@@ -80,8 +80,7 @@ TEST_F(AlternateSite, GetSavesTheBookInBothModes) {
   for (const char* mode : {"1", "2"}) {
     const fs::path dir = folder_.Native() / mode;
     fs::create_directory(dir);
-    const ProgramRun run =
-        Run({"get", U8(u8"红楼"), "--mode", mode, "--dir", dir.string() + "/"});
+    const ProgramRun run = Run({"get", U8(u8"红楼"), "--mode", mode, "--dir", dir.string() + "/"});
     ASSERT_EQ(run.status, 0) << mode << ": " << run.err;
     EXPECT_EQ(TestFolder::Read(dir / (book_.name + ".txt")), served) << mode;
   }
@@ -100,9 +99,8 @@ TEST_F(AlternateSite, CheckSitePassesEveryStep) {
 }
 
 TEST_F(AlternateSite, TheBuiltInProfileFailsThereAtTheRowsAndSaysSo) {
-  const ProgramRun run = RunNovelfetch(
-      {"check-site", "--site", demo_.HostPort(), "--file-host", demo_.HostPort(), "--attempts",
-       "1"});
+  const ProgramRun run = RunNovelfetch({"check-site", "--site", demo_.HostPort(), "--file-host",
+                                        demo_.HostPort(), "--attempts", "1"});
   EXPECT_EQ(run.status, 1);
   // The site answers the built-in search path with a page of its own, which holds no row.
   EXPECT_TRUE(run.out.starts_with("ok    search\t")) << run.out;

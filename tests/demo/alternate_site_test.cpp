@@ -13,6 +13,7 @@
 #include "core/builtin_profile.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_site.h"
+#include "tests/support/short_web_limits.h"
 #include "text/code_page.h"
 #include "text/regex_object.h"
 #include "text/text_find.h"
@@ -93,13 +94,7 @@ std::string FirstGroup(std::string_view pattern, std::string_view page) {
 
 class AlternateSiteTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    WebGlobalInit();
-    WebSettings settings;
-    settings.connectTimeoutMs = 3000;
-    settings.stallWindowMs = 5000;
-    SetWebSettings(settings);
-  }
+  static void SetUpTestSuite() { UseShortWebLimits(); }
 
   void SetUp() override {
     DemoSiteOptions options;

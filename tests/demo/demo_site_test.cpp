@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/builtin_profile.h"
+#include "tests/support/short_web_limits.h"
 #include "tests/support/socket_io.h"
 #include "text/code_page.h"
 #include "text/regex_object.h"
@@ -109,14 +110,7 @@ DemoSiteOptions SmallSite() {
 
 class DemoSiteTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    WebGlobalInit();
-    WebSettings settings;
-    settings.connectTimeoutMs = 3000;
-    settings.stallWindowMs = 5000;
-    settings.maxRedirects = 5;
-    SetWebSettings(settings);
-  }
+  static void SetUpTestSuite() { UseShortWebLimits(5); }
 
   void SetUp() override {
     ASSERT_TRUE(site_.Start());

@@ -17,6 +17,7 @@
 
 #include "demo/demo_site.h"
 #include "demo/file_validators.h"
+#include "tests/support/short_web_limits.h"
 #include "tests/support/socket_io.h"
 #include "text/code_page.h"
 #include "web/download_whole.h"
@@ -151,13 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FileServerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    WebGlobalInit();
-    WebSettings settings;
-    settings.connectTimeoutMs = 3000;
-    settings.stallWindowMs = 5000;
-    SetWebSettings(settings);
-  }
+  static void SetUpTestSuite() { UseShortWebLimits(); }
 
   void SetUp() override {
     DemoSiteOptions options;
