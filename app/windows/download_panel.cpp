@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/windows/download_notice.h"
+#include "app/windows/download_windows.h"
 #include "app/windows/progress_text.h"
 #include "app/windows/window_download.h"
 #include "app/windows/window_names.h"
@@ -26,7 +27,7 @@
 namespace {
 
 // Outer size 300 x 490, a fixed frame with a close box only, no caption.
-constexpr FormFrame kPanelFrame{kDownloadPanel, "", 300, 490, false};
+constexpr FormFrame kPanelFrame{kDownloadPanel, "", kPanelOuterWidth, 490, false};
 
 const std::vector<ListColumn> kPanelColumns = {{"小说", 100}, {"地址", 180}};
 
@@ -91,6 +92,8 @@ void DownloadPanel::AddProgressControls() {
 
 void DownloadPanel::OnCreated() {
   SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory());
+  // In place before it shows: the window manager maps it where it stands.
+  DockDownloadPanel();
 }
 
 void DownloadPanel::OnPositionChanged() { DockDownloadPanel(); }
@@ -149,14 +152,4 @@ void DownloadPanel::ShowOutcome(const SavedBook& saved) {
   label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, label->width()));
   label->setToolTip(line);
   savedShown_->start(kPanelSavedShownMs);
-}
-
-void DockDownloadPanel() {
-  if (!IsLoaded(kMainWindow) || !IsLoaded(kDownloadPanel)) return;
-  const int left = WindowLeft(kMainWindow) + WindowWidth(kMainWindow);
-  const int top = WindowTop(kMainWindow);
-  // The move raises the position event again; the panel is in place then and it stops.
-  if (WindowLeft(kDownloadPanel) != left || WindowTop(kDownloadPanel) != top) {
-    MoveWindow(kDownloadPanel, left, top);
-  }
 }

@@ -97,8 +97,9 @@ MainWindow::MainWindow(SiteProfile profile, SettingsNotes notes, QWidget* parent
   // The controls lay out their texts at once: with the font configuration read, not twice.
   WaitFontWarmUp();
   AddControls();
-  // The form's position (50, 50) is not used: the window starts in the middle of the screen.
-  CentreOnScreen();
+  // The form's position (50, 50) is not used: the window starts in the middle of the screen,
+  // together with DownloadPanel against its right edge.
+  CentreOnScreen(kPanelOuterWidth);
 }
 
 void MainWindow::AddControls() {
