@@ -120,9 +120,7 @@ int WindowLeft(std::string_view windowName) {
   return RequireWindow(windowName)->OuterFrame().left();
 }
 
-int WindowTop(std::string_view windowName) {
-  return RequireWindow(windowName)->OuterFrame().top();
-}
+int WindowTop(std::string_view windowName) { return RequireWindow(windowName)->OuterFrame().top(); }
 
 int WindowWidth(std::string_view windowName) {
   return RequireWindow(windowName)->OuterFrame().width();

@@ -106,8 +106,11 @@ bool DownloadPanel::OnCanClose() {
 }
 
 void DownloadPanel::OnBrowseClicked() {
-  std::string folder = BrowseForFolder("");
-  // A cancelled browser stores and shows the empty directory.
+  // The browser starts where books go now; a box that names no folder starts it at the default.
+  const std::string shown = ControlText(kDownloadPanel, kPanelDirectoryBox);
+  std::string folder = BrowseForFolder("", IsDirectory(shown) ? shown : DefaultSaveFolder());
+  // Cancelled: the reader changed their mind, and the folder they had stays.
+  if (folder.empty()) return;
   if (IsDirectory(folder)) folder += kPathSeparator;
   std::string failure;
   if (!StoreSaveDirectory(folder, &failure)) ShowDownloadNotice("保存设置失败：" + failure);
