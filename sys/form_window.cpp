@@ -153,6 +153,9 @@ QTreeWidget* FormWindow::AddListView(std::string_view name, const QRect& rect,
                                      const std::vector<ListColumn>& columns, bool singleSelection,
                                      QWidget* host) {
   auto* list = new ReportView(singleSelection, host ? host : this);
+  // A cut cell's tooltip shows while another window of the program is the active one (the
+  // panel beside MainWindow, say), not only in the active window.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   QStringList headers;
   for (const ListColumn& column : columns) headers << ToQString(column.header);
   list->setColumnCount(static_cast<int>(columns.size()));

@@ -84,7 +84,8 @@ class FormWindow : public QWidget {
                    QWidget* host = nullptr);
   QRadioButton* AddRadioButton(std::string_view name, const QRect& rect, std::string_view caption,
                                bool checked, QWidget* host = nullptr);
-  // A list view in report view: a header, full-row selection, no tree decoration.
+  // A list view in report view: a header, full-row selection, no tree decoration; its cut
+  // cells show their tooltips also while the window is not the active one.
   QTreeWidget* AddListView(std::string_view name, const QRect& rect,
                            const std::vector<ListColumn>& columns, bool singleSelection,
                            QWidget* host = nullptr);
