@@ -43,7 +43,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME novelfetch)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "novelfetch developers <novelfetch@localhost>")
+# A placeholder until the project has a mail domain of its own: lintian refuses a host
+# without one (localhost).
+set(CPACK_PACKAGE_CONTACT "novelfetch developers <novelfetch@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

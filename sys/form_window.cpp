@@ -38,6 +38,10 @@ QMargins MarginsOf(const QWidget& window) {
           outer.bottom() - inner.bottom()};
 }
 
+// How often, and how many times, a shown window looks for its frame.
+constexpr int kFrameCheckMs = 50;
+constexpr int kFrameChecks = 40;
+
 }  // namespace
 
 FormWindow::FormWindow(const FormFrame& frame, QWidget* parent)
@@ -241,19 +245,33 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 void FormWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FitOuterSize();
-  if (!framed_ && windowHandle()) windowHandle()->installEventFilter(this);
+  if (framed_ || !windowHandle()) return;
+  windowHandle()->installEventFilter(this);
+  // Qt says nothing when the frame becomes known; a window manager that is slow to frame the
+  // window is looked at again for a while (offscreen there is never a frame).
+  if (!frameCheck_) {
+    frameCheck_ = new QTimer(this);
+    frameCheck_->setInterval(kFrameCheckMs);
+    connect(frameCheck_, &QTimer::timeout, this, [this, checks = 0]() mutable {
+      TakeFrame();
+      if (framed_ || ++checks == kFrameChecks) frameCheck_->stop();
+    });
+  }
+  frameCheck_->start();
 }
 
 // The window manager frames a window before it maps it, and the window is exposed once mapped:
-// from its first exposure its frame is known, and a guess that was wrong is put right before
-// the first paint.
+// at its first exposure its frame is usually known, and a guess that was wrong is put right
+// before the first paint.
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (!framed_ && event->type() == QEvent::Expose && watched == windowHandle() &&
-      !MarginsOf(*this).isNull()) {
-    framed_ = true;
-    watched->removeEventFilter(this);
-    FitOuterSize();
-    if (wantedFrame_) MoveFrameTo(*std::exchange(wantedFrame_, std::nullopt));
-  }
+  if (event->type() == QEvent::Expose && watched == windowHandle()) TakeFrame();
   return QWidget::eventFilter(watched, event);
+}
+
+void FormWindow::TakeFrame() {
+  if (framed_ || MarginsOf(*this).isNull()) return;
+  framed_ = true;
+  if (windowHandle()) windowHandle()->removeEventFilter(this);
+  FitOuterSize();
+  if (wantedFrame_) MoveFrameTo(*std::exchange(wantedFrame_, std::nullopt));
 }

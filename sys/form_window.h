@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -110,6 +111,8 @@ class FormWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Once the window system's frame is known: the form's outer size and the place asked for.
+  void TakeFrame();
   void PlaceControl(QWidget* control, std::string_view name, const QRect& rect);
   // The frame's thickness on each side: the window system's once it has framed the window,
   // until then that of another framed window of the program (none offscreen).
@@ -120,6 +123,7 @@ class FormWindow : public QWidget {
   // Where the outer frame was asked to go while the frame was still a guess.
   std::optional<QPoint> wantedFrame_;
   bool framed_ = false;  // the window system's frame is known
+  QTimer* frameCheck_ = nullptr;
   bool created_ = false;
   bool activated_ = false;
   bool destroying_ = false;
