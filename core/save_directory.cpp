@@ -19,7 +19,7 @@ std::string SaveDirectorySettingsFile() {
 
 std::string StoredSaveDirectory() {
   return ReadIniValue(SaveDirectorySettingsFile(), kSaveDirectorySection, kSaveDirectoryKey,
-                      SpecialFolder(kFolderDesktop));
+                      DefaultSaveFolder());
 }
 
 bool StoreSaveDirectory(std::string_view directory, std::string* failure) {

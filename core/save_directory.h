@@ -12,8 +12,9 @@ inline constexpr std::string_view kSaveDirectoryKey = "Catalog";
 // SettingsDirectory() + separator + "To configure.ini", unless a test has named another file.
 std::string SaveDirectorySettingsFile();
 
-// The stored directory; the desktop folder (ending with a separator) when the file or the key
-// is missing. A key present with an empty value gives "".
+// The stored directory; DefaultSaveFolder() (the desktop when it is there, else the download
+// folder, else home; ending with a separator) when the file or the key is missing. A key
+// present with an empty value gives "".
 std::string StoredSaveDirectory();
 
 // Stores `directory`; false when the file cannot be written, with the reason in `failure`.

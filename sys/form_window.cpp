@@ -1,5 +1,9 @@
 #include "sys/form_window.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,21 +14,38 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 
 #include "sys/qt_text.h"
 #include "sys/report_view.h"
 
 namespace {
 
-constexpr Qt::WindowFlags kFixedFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+constexpr Qt::WindowFlags kFixedFrame = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Qt tells the window system the owner (WM_TRANSIENT_FOR) only of dialogs: an owned window is
+// one, so the window manager keeps it above its owner and minimises it along with it.
+Qt::WindowFlags FrameFlags(const FormFrame& frame, const QWidget* parent) {
+  return (parent ? Qt::Dialog : Qt::Window) | kFixedFrame |
+         (frame.minimizeBox ? Qt::WindowMinimizeButtonHint : Qt::WindowFlags());
+}
+
+QMargins MarginsOf(const QWidget& window) {
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+// How often, and how many times, a shown window looks for its frame.
+constexpr int kFrameCheckMs = 50;
+constexpr int kFrameChecks = 40;
 
 }  // namespace
 
 FormWindow::FormWindow(const FormFrame& frame, QWidget* parent)
-    : QWidget(parent,
-              kFixedFrame | (frame.minimizeBox ? Qt::WindowMinimizeButtonHint : Qt::WindowFlags())),
-      outerSize_(frame.outerWidth, frame.outerHeight) {
+    : QWidget(parent, FrameFlags(frame, parent)), outerSize_(frame.outerWidth, frame.outerHeight) {
   setObjectName(ToQString(frame.name));
   setWindowTitle(ToQString(frame.caption));
   // Closing a window destroys it; a window without a parent belongs to whoever created it.
@@ -33,6 +54,8 @@ FormWindow::FormWindow(const FormFrame& frame, QWidget* parent)
 }
 
 void FormWindow::Load() {
+  // Sized for the frame it is about to get, so the first paint is at the form's size.
+  if (!isVisible()) FitOuterSize();
   if (!created_) {
     created_ = true;
     OnCreated();
@@ -52,19 +75,43 @@ void FormWindow::DestroyLater() {
   close();  // a window with a parent deletes itself on close (WA_DeleteOnClose)
 }
 
-void FormWindow::CentreOnScreen() {
+void FormWindow::CentreOnScreen(int companionWidth) {
   const QScreen* current = screen();
   if (!current) return;
   const QRect area = current->availableGeometry();
-  move(area.x() + (area.width() - outerSize_.width()) / 2,
-       area.y() + (area.height() - outerSize_.height()) / 2);
+  const int width = outerSize_.width() + companionWidth;
+  int left = area.x() + (area.width() - width) / 2;
+  // Too wide together: this window keeps its close box on the screen first.
+  left = std::max(area.x(), std::min(left, area.x() + area.width() - width));
+  MoveFrameTo({left, area.y() + std::max(0, (area.height() - outerSize_.height()) / 2)});
 }
 
-// The form gives the outer size; the client size is what the frame leaves of it, known only
-// once the window system has framed the window.
+QMargins FormWindow::FrameMargins() const {
+  const QMargins own = MarginsOf(*this);
+  if (!own.isNull()) return own;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == this || !other->isVisible() || !qobject_cast<const FormWindow*>(other)) continue;
+    const QMargins theirs = MarginsOf(*other);
+    if (!theirs.isNull()) return theirs;
+  }
+  return {};
+}
+
+QRect FormWindow::OuterFrame() const { return geometry().marginsAdded(FrameMargins()); }
+
+// The client area goes where the frame leaves it: a window system that has not framed the
+// window yet puts the client where it is asked to (static gravity), frame around it.
+void FormWindow::MoveFrameTo(QPoint topLeft) {
+  if (!framed_) wantedFrame_ = topLeft;
+  const QMargins frame = FrameMargins();
+  const QPoint client = topLeft + QPoint(frame.left(), frame.top());
+  if (geometry().topLeft() != client) setGeometry(QRect(client, size()));
+}
+
+// The form gives the outer size; the client size is what the frame leaves of it.
 void FormWindow::FitOuterSize() {
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize client = outerSize_ - frame;
+  const QMargins frame = FrameMargins();
+  const QSize client = outerSize_.shrunkBy(frame);
   if (client != size() && client.isValid()) setFixedSize(client);
 }
 
@@ -110,6 +157,9 @@ QTreeWidget* FormWindow::AddListView(std::string_view name, const QRect& rect,
                                      const std::vector<ListColumn>& columns, bool singleSelection,
                                      QWidget* host) {
   auto* list = new ReportView(singleSelection, host ? host : this);
+  // A cut cell's tooltip shows while another window of the program is the active one (the
+  // panel beside MainWindow, say), not only in the active window.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   QStringList headers;
   for (const ListColumn& column : columns) headers << ToQString(column.header);
   list->setColumnCount(static_cast<int>(columns.size()));
@@ -195,4 +245,33 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 void FormWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FitOuterSize();
+  if (framed_ || !windowHandle()) return;
+  windowHandle()->installEventFilter(this);
+  // Qt says nothing when the frame becomes known; a window manager that is slow to frame the
+  // window is looked at again for a while (offscreen there is never a frame).
+  if (!frameCheck_) {
+    frameCheck_ = new QTimer(this);
+    frameCheck_->setInterval(kFrameCheckMs);
+    connect(frameCheck_, &QTimer::timeout, this, [this, checks = 0]() mutable {
+      TakeFrame();
+      if (framed_ || ++checks == kFrameChecks) frameCheck_->stop();
+    });
+  }
+  frameCheck_->start();
+}
+
+// The window manager frames a window before it maps it, and the window is exposed once mapped:
+// at its first exposure its frame is usually known, and a guess that was wrong is put right
+// before the first paint.
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle()) TakeFrame();
+  return QWidget::eventFilter(watched, event);
+}
+
+void FormWindow::TakeFrame() {
+  if (framed_ || MarginsOf(*this).isNull()) return;
+  framed_ = true;
+  if (windowHandle()) windowHandle()->removeEventFilter(this);
+  FitOuterSize();
+  if (wantedFrame_) MoveFrameTo(*std::exchange(wantedFrame_, std::nullopt));
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The base of every program window: built in code at the geometry of its form (absolute
 // control positions, a fixed frame of the given outer size), named by objectName, and
-// delivering the window events its handlers need.
+// delivering the window events its handlers need. A window with an owner is a dialog to the
+// window system, transient for its owner: kept above it, and minimised and restored with it.
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -50,11 +53,21 @@ class FormWindow : public QWidget {
   // True once the window has been closed or destroyed: it no longer counts as loaded.
   bool IsDestroying() const { return destroying_; }
 
-  // Puts the outer frame in the middle of the screen's available area.
-  void CentreOnScreen();
+  // Puts the outer frame in the middle of the screen's available area. With a
+  // `companionWidth`, the window and a companion of that outer width against its right edge
+  // are centred together; when the two do not fit, this window stays whole on the screen and
+  // the companion runs off the right edge as far as it must.
+  void CentreOnScreen(int companionWidth = 0);
+
+  // The outer frame in screen pixels, and a move of its top-left corner. Before the window
+  // system has framed the window, its frame is taken to be as thick as that of the program's
+  // framed windows, so that a window shows at its place and size from its first paint.
+  QRect OuterFrame() const;
+  void MoveFrameTo(QPoint topLeft);
 
  protected:
-  // Window events. Created: once, inside the first Load(), before the window shows. First
+  // Window events. Created: once, inside the first Load(), before the window shows (a move
+  // made then is where it first shows). First
   // activated: once, soon after the window first becomes active. Position changed: after
   // each move. Can close: on each close request; false keeps the window open.
   virtual void OnCreated() {}
@@ -72,7 +85,8 @@ class FormWindow : public QWidget {
                    QWidget* host = nullptr);
   QRadioButton* AddRadioButton(std::string_view name, const QRect& rect, std::string_view caption,
                                bool checked, QWidget* host = nullptr);
-  // A list view in report view: a header, full-row selection, no tree decoration.
+  // A list view in report view: a header, full-row selection, no tree decoration; its cut
+  // cells show their tooltips also while the window is not the active one.
   QTreeWidget* AddListView(std::string_view name, const QRect& rect,
                            const std::vector<ListColumn>& columns, bool singleSelection,
                            QWidget* host = nullptr);
@@ -94,12 +108,22 @@ class FormWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Once the window system's frame is known: the form's outer size and the place asked for.
+  void TakeFrame();
   void PlaceControl(QWidget* control, std::string_view name, const QRect& rect);
+  // The frame's thickness on each side: the window system's once it has framed the window,
+  // until then that of another framed window of the program (none offscreen).
+  QMargins FrameMargins() const;
   void FitOuterSize();
 
   QSize outerSize_;
+  // Where the outer frame was asked to go while the frame was still a guess.
+  std::optional<QPoint> wantedFrame_;
+  bool framed_ = false;  // the window system's frame is known
+  QTimer* frameCheck_ = nullptr;
   bool created_ = false;
   bool activated_ = false;
   bool destroying_ = false;

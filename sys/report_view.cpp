@@ -1,9 +1,12 @@
 #include "sys/report_view.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 
 namespace {
 
@@ -72,7 +75,29 @@ bool ReportView::event(QEvent* event) {
 }
 
 bool ReportView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) return ShowCutText(static_cast<QHelpEvent*>(event));
   return WithinInput([&] { return QTreeWidget::viewportEvent(event); });
+}
+
+bool ReportView::ShowCutText(QHelpEvent* event) {
+  const QModelIndex index = indexAt(event->pos());
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QRect cell = visualRect(index);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = cell;
+  if (!index.isValid() || text.isEmpty() ||
+      itemDelegateForIndex(index)->sizeHint(option, index).width() <= cell.width()) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  // Site texts are never read as markup: escaped, in a paragraph that wraps a long text.
+  QToolTip::showText(
+      event->globalPos(),
+      QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped()),
+      viewport(), cell);
+  return true;
 }
 
 void ReportView::focusInEvent(QFocusEvent* event) {

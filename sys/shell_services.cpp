@@ -9,10 +9,11 @@
 #include "sys/qt_text.h"
 #include "text/text_find.h"
 
-std::string BrowseForFolder(std::string_view title) {
+std::string BrowseForFolder(std::string_view title, std::string_view startFolder) {
   // Modal to the whole program: every window is disabled while the browser is up.
-  const QString folder = QFileDialog::getExistingDirectory(
-      QApplication::activeWindow(), ToQString(title), QString(), QFileDialog::ShowDirsOnly);
+  const QString folder =
+      QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQString(title),
+                                        ToQString(startFolder), QFileDialog::ShowDirsOnly);
   return folder.isEmpty() ? std::string() : FromQString(QDir::toNativeSeparators(folder));
 }
 

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 
 #include "sys/qt_text.h"
@@ -62,6 +64,22 @@ ButtonIds AddButtons(QMessageBox& box, int style) {
   return ids;
 }
 
+// Room the window manager's title bar takes besides the title: the icon, the close box and
+// the margins around them.
+constexpr int kTitleBarExtraPx = 110;
+
+// A message box is as wide as its text needs; a short text left the title bar too narrow for
+// the title, which the window manager then cut to "...". The box widens to hold it.
+void FitTitle(QMessageBox& box) {
+  const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  // QMessageBox fixes its own size from its layout: a spacer across the bottom sets the floor.
+  grid->addItem(new QSpacerItem(titleWidth * 5 / 4 + kTitleBarExtraPx, 0, QSizePolicy::Minimum,
+                                QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 int ShowTimedNotice(std::string_view message, const NoticeOptions& options) {
@@ -75,6 +93,7 @@ int ShowTimedNotice(std::string_view message, const NoticeOptions& options) {
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   const ButtonIds ids = AddButtons(*box, style);
+  FitTitle(*box);
 
   // A box that closes without a button (or with its owner) counts as cancelled.
   int result = kNoticeIdCancel;

@@ -117,23 +117,21 @@ WindowHandle NativeHandle(std::string_view windowName) {
 }
 
 int WindowLeft(std::string_view windowName) {
-  return RequireWindow(windowName)->frameGeometry().left();
+  return RequireWindow(windowName)->OuterFrame().left();
 }
 
-int WindowTop(std::string_view windowName) {
-  return RequireWindow(windowName)->frameGeometry().top();
-}
+int WindowTop(std::string_view windowName) { return RequireWindow(windowName)->OuterFrame().top(); }
 
 int WindowWidth(std::string_view windowName) {
-  return RequireWindow(windowName)->frameGeometry().width();
+  return RequireWindow(windowName)->OuterFrame().width();
 }
 
 int WindowHeight(std::string_view windowName) {
-  return RequireWindow(windowName)->frameGeometry().height();
+  return RequireWindow(windowName)->OuterFrame().height();
 }
 
 void MoveWindow(std::string_view windowName, int left, int top) {
-  RequireWindow(windowName)->move(left, top);
+  RequireWindow(windowName)->MoveFrameTo({left, top});
 }
 
 void SetWindowLeft(std::string_view windowName, int left) {

@@ -183,8 +183,23 @@ JobResult CheckSiteJob(const CommandLine& commandLine, const SiteProfile& profil
   return result;
 }
 
+// The placeholder host names no site: a search would post to a host that is not there. The
+// user is told how to set one, or to try the demo site.
+bool NeedsSite(Command command) {
+  return command == Command::kSearch || command == Command::kGet || command == Command::kCheckSite;
+}
+
+std::string NoSiteAdvice(const CommandLine& commandLine) {
+  const std::string config = commandLine.configFile.value_or(DefaultSiteConfigFile());
+  return "no novel site is set: put NovelHost=HOST under [Site] in " + TerminalText(config) +
+         " (or give --site HOST), or try it on the built-in demo site with novelfetch --demo";
+}
+
 JobResult RunJob(const CommandLine& commandLine, const SiteProfile& profile) {
   const std::vector<std::string>& arguments = commandLine.arguments;
+  if (NeedsSite(commandLine.command) && profile.novelHost == kDefaultNovelHost) {
+    return Failed(NoSiteAdvice(commandLine));
+  }
   switch (commandLine.command) {
     case Command::kSearch:
       return Search(commandLine, profile);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/windows/download_notice.h"
+#include "app/windows/download_windows.h"
 #include "app/windows/progress_text.h"
 #include "app/windows/window_download.h"
 #include "app/windows/window_names.h"
@@ -26,7 +27,7 @@
 namespace {
 
 // Outer size 300 x 490, a fixed frame with a close box only, no caption.
-constexpr FormFrame kPanelFrame{kDownloadPanel, "", 300, 490, false};
+constexpr FormFrame kPanelFrame{kDownloadPanel, "", kPanelOuterWidth, 490, false};
 
 const std::vector<ListColumn> kPanelColumns = {{"小说", 100}, {"地址", 180}};
 
@@ -91,6 +92,8 @@ void DownloadPanel::AddProgressControls() {
 
 void DownloadPanel::OnCreated() {
   SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory());
+  // In place before it shows: the window manager maps it where it stands.
+  DockDownloadPanel();
 }
 
 void DownloadPanel::OnPositionChanged() { DockDownloadPanel(); }
@@ -103,8 +106,11 @@ bool DownloadPanel::OnCanClose() {
 }
 
 void DownloadPanel::OnBrowseClicked() {
-  std::string folder = BrowseForFolder("");
-  // A cancelled browser stores and shows the empty directory.
+  // The browser starts where books go now; a box that names no folder starts it at the default.
+  const std::string shown = ControlText(kDownloadPanel, kPanelDirectoryBox);
+  std::string folder = BrowseForFolder("", IsDirectory(shown) ? shown : DefaultSaveFolder());
+  // Cancelled: the reader changed their mind, and the folder they had stays.
+  if (folder.empty()) return;
   if (IsDirectory(folder)) folder += kPathSeparator;
   std::string failure;
   if (!StoreSaveDirectory(folder, &failure)) ShowDownloadNotice("保存设置失败：" + failure);
@@ -149,14 +155,4 @@ void DownloadPanel::ShowOutcome(const SavedBook& saved) {
   label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, label->width()));
   label->setToolTip(line);
   savedShown_->start(kPanelSavedShownMs);
-}
-
-void DockDownloadPanel() {
-  if (!IsLoaded(kMainWindow) || !IsLoaded(kDownloadPanel)) return;
-  const int left = WindowLeft(kMainWindow) + WindowWidth(kMainWindow);
-  const int top = WindowTop(kMainWindow);
-  // The move raises the position event again; the panel is in place then and it stops.
-  if (WindowLeft(kDownloadPanel) != left || WindowTop(kDownloadPanel) != top) {
-    MoveWindow(kDownloadPanel, left, top);
-  }
 }

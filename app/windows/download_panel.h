@@ -13,6 +13,9 @@ class QTimer;
 struct DownloadProgressShown;
 struct SavedBook;
 
+// The panel's outer width, which MainWindow leaves room for on the screen.
+inline constexpr int kPanelOuterWidth = 300;
+
 inline constexpr std::string_view kPanelCloseNotice = "点这个没效果的！！！纯用来看的";
 inline constexpr std::string_view kPanelNoRowNotice = "请先在列表中选中要下载的小说！";
 inline constexpr std::string_view kPanelSavedPrefix = "已保存到：";
@@ -45,6 +48,3 @@ class DownloadPanel : public FormWindow {
 
   QTimer* savedShown_ = nullptr;
 };
-
-// Puts the panel against MainWindow's right edge, tops aligned; nothing unless both are loaded.
-void DockDownloadPanel();

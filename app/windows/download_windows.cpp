@@ -15,3 +15,13 @@ void OpenDownloadPanel() {
   LoadWindow(kDownloadPanel, kMainWindow);
   DockDownloadPanel();
 }
+
+void DockDownloadPanel() {
+  if (!IsLoaded(kMainWindow) || !IsLoaded(kDownloadPanel)) return;
+  const int left = WindowLeft(kMainWindow) + WindowWidth(kMainWindow);
+  const int top = WindowTop(kMainWindow);
+  // The move raises the position event again; the panel is in place then and it stops.
+  if (WindowLeft(kDownloadPanel) != left || WindowTop(kDownloadPanel) != top) {
+    MoveWindow(kDownloadPanel, left, top);
+  }
+}

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPalette>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include "app/windows/download_panel.h"
@@ -78,6 +79,17 @@ void ShowSettingsNotes(const SettingsNotes& notes) {
   ShowTimedNotice(message, options);
 }
 
+// With the placeholder host no site is set: a search would post to a host that is not there,
+// for ever. The user is told how to set one, or how to try the program on its demo site.
+void ShowNoSiteNotice() {
+  NoticeOptions options;
+  options.timeoutMs = kNoSiteNoticeMs;
+  ShowTimedNotice("还没有设置小说网站，搜索不了。请在设置文件 " + DefaultSiteConfigFile() +
+                      " 的 [Site] 一节写上 NovelHost=网站主机名，再重新打开本程序；"
+                      "也可以先用 novelfetch --demo 在内置的演示书站上试用。",
+                  options);
+}
+
 void ShowAttempts(int attempts) {
   SetStatusText(kMainWindow, kMainStatusBar, "次数：" + std::to_string(attempts));
 }
@@ -97,8 +109,9 @@ MainWindow::MainWindow(SiteProfile profile, SettingsNotes notes, QWidget* parent
   // The controls lay out their texts at once: with the font configuration read, not twice.
   WaitFontWarmUp();
   AddControls();
-  // The form's position (50, 50) is not used: the window starts in the middle of the screen.
-  CentreOnScreen();
+  // The form's position (50, 50) is not used: the window starts in the middle of the screen,
+  // together with DownloadPanel against its right edge.
+  CentreOnScreen(kPanelOuterWidth);
 }
 
 void MainWindow::AddControls() {
@@ -107,6 +120,9 @@ void MainWindow::AddControls() {
   OnClicked(search, [this] { OnSearchClicked(); });
   // Enter presses the button, which does nothing while it is disabled by a running search.
   connect(keyword, &QLineEdit::returnPressed, search, &QPushButton::click);
+  // Esc stops a running search wherever the focus is in this window.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          [this] { StopSearch(); });
   AddLabel(kMainTimeLabel, {184, 8, 96, 24}, "");
   QTreeWidget* list = AddListView(kMainResultList, {8, 40, 676, 400}, kResultColumnsShown,
                                   /*singleSelection=*/false);
@@ -172,8 +188,13 @@ bool MainWindow::focusNextPrevChild(bool next) {
   return false;
 }
 
+void MainWindow::StopSearch() {
+  if (search_) search_->Cancel();
+}
+
 void MainWindow::OnSearchClicked() {
   if (search_) return;  // one search at a time; the button is disabled meanwhile anyway
+  if (profile_.novelHost == kDefaultNovelHost) return ShowNoSiteNotice();
   SetEnabled(kMainWindow, kMainSearchButton, false);
   ClearList(kMainWindow, kMainResultList);
   const std::int64_t start = timing_.now();
@@ -182,7 +203,13 @@ void MainWindow::OnSearchClicked() {
   SearchOutcome outcome =
       search.Run([] { return ControlText(kMainWindow, kMainKeywordBox); }, ShowAttempts);
   search_ = nullptr;
-  if (outcome.cancelled) return;
+  if (outcome.cancelled) {
+    // Closing the window cancels too, and then its controls are going.
+    if (IsDestroying()) return;
+    SetControlText(kMainWindow, kMainTimeLabel, kSearchStoppedText);
+    SetEnabled(kMainWindow, kMainSearchButton, true);
+    return;
+  }
 
   ShowResultRows(profile_, std::move(outcome.page));
   const std::int64_t elapsed = timing_.now() - start;

@@ -30,6 +30,10 @@ inline constexpr std::string_view kFirstRunNotice =
 inline constexpr int kFirstRunNoticeMs = 8000;
 // How long the notice about the settings stays.
 inline constexpr int kProfileNoticeMs = 15000;
+// What 透明标签1 says once Esc has stopped a search.
+inline constexpr std::string_view kSearchStoppedText = "已停止";
+// How long the notice that no site is set stays.
+inline constexpr int kNoSiteNoticeMs = 15000;
 
 class MainWindow : public FormWindow {
   Q_OBJECT
@@ -51,6 +55,8 @@ class MainWindow : public FormWindow {
  private:
   void AddControls();
   void OnSearchClicked();
+  // Esc: the running search ends at once, its attempts still shown.
+  void StopSearch();
   // Opens DownloadPanel against this window, once.
   void OpenPanel();
 

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/windows/globals.h"
 #include "app/windows/main_window.h"
@@ -22,6 +24,20 @@ namespace {
 // How long the end of the program waits for workers it has asked to stop.
 constexpr std::chrono::milliseconds kWorkerGrace{3000};
 
+constexpr const char* kQtTranslation = "qtbase_zh_CN";
+
+// The program speaks Chinese whatever the system's language: Qt's own texts too (the folder
+// browser, "确定" on the notices). Once per application; a missing file leaves them English.
+void LoadQtTranslation() {
+  if (qApp->findChild<QTranslator*>(QLatin1String(kQtTranslation))) return;
+  auto* translator = new QTranslator(qApp);
+  translator->setObjectName(QLatin1String(kQtTranslation));
+  if (translator->load(QLatin1String(kQtTranslation),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+}
+
 }  // namespace
 
 int ProgramMain(const SiteProfile& profile, const SettingsNotes& notes) {
@@ -31,6 +47,7 @@ int ProgramMain(const SiteProfile& profile, const SettingsNotes& notes) {
   QFont font = QApplication::font();
   font.setStyleStrategy(QFont::PreferNoShaping);
   QApplication::setFont(font);
+  LoadQtTranslation();
   InitGlobals();
   RegisterShutdownRoutine(ReleaseGlobals);
   MainWindow mainWindow(profile, notes);

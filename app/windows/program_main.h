@@ -6,7 +6,8 @@
 #include "app/windows/main_window.h"
 #include "core/site_profile.h"
 
-// Leaves text unshaped where its script allows (QFont::PreferNoShaping), creates the shared
+// Leaves text unshaped where its script allows (QFont::PreferNoShaping), loads Qt's own
+// Chinese texts (qtbase_zh_CN, from Qt's translations folder), creates the shared
 // state, registers ReleaseGlobals as the shutdown routine, shows MainWindow, sets libcurl up
 // on a thread once MainWindow has painted (WebGlobalInit) and runs the message loop until the
 // program's last window has gone; returns 0, the exit status. Needs a QApplication.

@@ -171,6 +171,39 @@ TEST_F(CliSearch, EmptyAnswersAreTriedAgain) {
   EXPECT_EQ(demo_.SearchPostCount(), 2);
 }
 
+// Without a site: the placeholder host is never searched, and the user is told what to do.
+
+struct NoSiteCase {
+  std::string label;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const NoSiteCase& value, std::ostream* out) { *out << value.label; }
+
+class CliWithoutSite : public ::testing::TestWithParam<NoSiteCase> {};
+
+TEST_P(CliWithoutSite, Gives1WithTheAdviceAndSearchesNothing) {
+  TestFolder folder;
+  folder.Write("novelfetch.ini", "[Site]\nStartPage=\n");
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.end(), {"--config", (folder.Native() / "novelfetch.ini").string()});
+  const ProgramRun run = RunNovelfetch(arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "novelfetch: no novel site is set: put NovelHost=HOST under [Site] in " +
+                         (folder.Native() / "novelfetch.ini").string() +
+                         " (or give --site HOST), or try it on the built-in demo site with "
+                         "novelfetch --demo\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliWithoutSite,
+                         ::testing::Values(NoSiteCase{"search", {"search", "x"}},
+                                           NoSiteCase{"get", {"get", "x"}},
+                                           NoSiteCase{"check_site", {"check-site"}}),
+                         [](const ::testing::TestParamInfo<NoSiteCase>& info) {
+                           return info.param.label;
+                         });
+
 // address and resolve
 
 using CliAddress = CommandLineOnDemo;

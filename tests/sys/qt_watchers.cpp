@@ -1,5 +1,6 @@
 #include "tests/sys/qt_watchers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -17,9 +18,12 @@ bool NoticeWatcher::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QMessageBox*>(watched);
   if (!box || event->type() != QEvent::Show) return false;
   const QWidget* owner = box->parentWidget();
+  std::vector<std::string> buttons;
+  for (const QAbstractButton* button : box->buttons())
+    buttons.push_back(FromQString(button->text()));
   seen_.push_back({FromQString(box->text()), FromQString(box->windowTitle()),
                    owner ? FromQString(owner->objectName()) : std::string(),
-                   box->windowModality() == Qt::WindowModal});
+                   box->windowModality() == Qt::WindowModal, box->width(), std::move(buttons)});
   if (answer_ == Answer::kClickDefault) {
     const QPointer<QMessageBox> target(box);
     QMetaObject::invokeMethod(
@@ -42,6 +46,7 @@ bool FolderBrowserAnswer::eventFilter(QObject* watched, QEvent* event) {
   auto* dialog = qobject_cast<QFileDialog*>(watched);
   if (!dialog || event->type() != QEvent::Show) return false;
   titles_.push_back(FromQString(dialog->windowTitle()));
+  startFolders_.push_back(dialog->directory().absolutePath().toStdString());
   const QPointer<QFileDialog> target(dialog);
   const QString folder = folder_;
   QMetaObject::invokeMethod(

@@ -19,6 +19,8 @@ struct SeenNotice {
   std::string title;      // code page 936
   std::string ownerName;  // objectName of the owner window, "" without owner
   bool windowModal = false;
+  int width = 0;                     // the box's width as it shows, in pixels
+  std::vector<std::string> buttons;  // the buttons' texts, code page 936
 };
 
 // Watches every QMessageBox the program shows while it lives.
@@ -45,7 +47,7 @@ class NoticeWatcher : public QObject {
 };
 
 // Answers every folder browser while it lives: picks `folder` (a native path), or cancels
-// when it is empty. Records the titles it saw.
+// when it is empty. Records the titles it saw and the folders the browsers opened at.
 class FolderBrowserAnswer : public QObject {
   Q_OBJECT
 
@@ -54,6 +56,8 @@ class FolderBrowserAnswer : public QObject {
   ~FolderBrowserAnswer() override;
 
   const std::vector<std::string>& Titles() const { return titles_; }
+  // Native paths, as QFileDialog shows them.
+  const std::vector<std::string>& StartFolders() const { return startFolders_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +65,7 @@ class FolderBrowserAnswer : public QObject {
  private:
   QString folder_;
   std::vector<std::string> titles_;
+  std::vector<std::string> startFolders_;
 };
 
 // Takes the place of the browser for http and https while it lives: records each address

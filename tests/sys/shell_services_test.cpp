@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "sys/paths.h"
 #include "sys/qt_text.h"
 #include "tests/support/test_folder.h"
 #include "tests/sys/qt_watchers.h"
@@ -38,6 +39,16 @@ TEST(BrowseForFolder, CancelledGivesNothing) {
   FolderBrowserAnswer answer{QString()};
   EXPECT_EQ(BrowseForFolder(""), "");
   EXPECT_EQ(answer.Titles().size(), 1u);
+}
+
+TEST(BrowseForFolder, OpensAtTheStartFolder) {
+  TestFolder folder;
+  const std::filesystem::path start = folder.Native() / "\xE5\xB0\x8F\xE8\xAF\xB4";  // UTF-8
+  std::filesystem::create_directory(start);
+  FolderBrowserAnswer answer{QString()};
+  EXPECT_EQ(BrowseForFolder("", PathText(start) + "/"), "");
+  ASSERT_EQ(answer.StartFolders().size(), 1u);
+  EXPECT_EQ(std::filesystem::path(answer.StartFolders()[0]), start);
 }
 
 TEST(OpenWebPage, ABareHostGetsHttp) {

@@ -8,9 +8,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "sys/qt_text.h"
 #include "sys/tick_count.h"
 #include "tests/sys/qt_watchers.h"
 #include "tests/sys/test_form.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -44,6 +46,21 @@ TEST_F(TimedNotice, OkGivesZeroAndOmittedFieldsTakeTheirDefaults) {
   EXPECT_EQ(seen.title, "友情提醒");
   EXPECT_EQ(seen.ownerName, "TestForm");  // the program's visible window, found for it
   EXPECT_TRUE(seen.windowModal);
+}
+
+// The window manager cuts a title its title bar cannot hold; a short text must not make the
+// box that narrow.
+TEST_F(TimedNotice, IsWideEnoughForItsTitle) {
+  NoticeWatcher watcher;
+  for (const std::string& title :
+       {std::string("友情提醒"), std::string("一个长得多的标题，足有二十个字那么长")}) {
+    ShowTimedNotice("x", {.title = title});
+  }
+  ASSERT_EQ(watcher.Seen().size(), 2u);
+  for (const SeenNotice& seen : watcher.Seen()) {
+    const int titleWidth = form_->fontMetrics().horizontalAdvance(ToQString(seen.title));
+    EXPECT_GE(seen.width, titleWidth + 100) << GbkToUtf8(seen.title);
+  }
 }
 
 TEST_F(TimedNotice, SuppliedValuesAreUsedEvenWhenEmpty) {

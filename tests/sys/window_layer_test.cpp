@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "sys/qt_text.h"
 #include "tests/sys/test_form.h"
@@ -96,6 +99,31 @@ TEST_F(WindowLayer, ListRowsAreAddedFilledAndRead) {
   EXPECT_EQ(RowCount(kForm, kList), 2);
   ClearList(kForm, kList);
   EXPECT_EQ(RowCount(kForm, kList), 0);
+}
+
+// The tooltip a list shows for the cell at `row`, `column`; "" when it shows none.
+QString TooltipAt(QTreeWidget* list, int row, int column) {
+  QToolTip::hideText();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+  const QRect cell = list->visualRect(list->model()->index(row, column));
+  QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(list->viewport(), &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(WindowLayer, ACutCellShowsItsWholeTextAsItsTooltip) {
+  AddRow(kForm, kList);
+  SetCell(kForm, kList, 0, 0, "西游记");
+  // Markup from a site is shown as the text it is.
+  const std::string address = "http://x/<b>txt</b>/" + std::string(40, 'a') + ".txt";
+  SetCell(kForm, kList, 0, 1, address);
+  EXPECT_EQ(TooltipAt(List(), 0, 0), QString());  // the whole name fits
+  const QString tooltip = TooltipAt(List(), 0, 1);
+  EXPECT_TRUE(tooltip.contains(ToQString(address).toHtmlEscaped())) << tooltip.toStdString();
+  EXPECT_FALSE(tooltip.contains(QStringLiteral("<b>")));
+  // The columns keep the form's widths.
+  EXPECT_EQ(List()->header()->sectionSize(0), 100);
+  EXPECT_EQ(List()->header()->sectionSize(1), 180);
 }
 
 TEST_F(WindowLayer, AddRowsAppendsManyRowsInOrder) {

@@ -181,12 +181,38 @@ TEST_F(PanelForm, TheFolderBrowserStoresTheChosenFolderWithASeparator) {
   EXPECT_EQ(ReadIniValue(SaveDirectorySettingsFile(), "Catalog", "Catalog", "DEF"), expected);
 }
 
-TEST_F(PanelForm, ACancelledFolderBrowserStoresAnEmptyDirectory) {
+// A reader who changes their mind keeps the folder they had, shown and stored.
+TEST_F(PanelForm, ACancelledFolderBrowserChangesNothing) {
+  const std::string stored = books_.Text();
   FolderBrowserAnswer cancel{QString()};
   Click(kDownloadPanel, kPanelBrowseButton);
   ASSERT_EQ(cancel.Titles().size(), 1u);
-  EXPECT_EQ(ControlText(kDownloadPanel, kPanelDirectoryBox), "");
-  EXPECT_EQ(ReadIniValue(SaveDirectorySettingsFile(), "Catalog", "Catalog", "DEF"), "");
+  EXPECT_EQ(ControlText(kDownloadPanel, kPanelDirectoryBox), stored);
+  EXPECT_EQ(ReadIniValue(SaveDirectorySettingsFile(), "Catalog", "Catalog", "DEF"), stored);
+  EXPECT_TRUE(notices_.Seen().empty());
+}
+
+TEST_F(PanelForm, TheFolderBrowserOpensAtTheFolderInTheBox) {
+  const std::filesystem::path inner = books_.Native() / "\xE4\xB9\xA6";  // UTF-8 "书"
+  std::filesystem::create_directory(inner);
+  SetControlText(kDownloadPanel, kPanelDirectoryBox, PathText(inner) + "/");
+  FolderBrowserAnswer cancel{QString()};
+  Click(kDownloadPanel, kPanelBrowseButton);
+  ASSERT_EQ(cancel.StartFolders().size(), 1u);
+  EXPECT_EQ(std::filesystem::path(cancel.StartFolders()[0]), inner);
+}
+
+TEST_F(PanelForm, ABoxNamingNoFolderOpensTheBrowserAtTheDefault) {
+  for (const std::string& shown : {std::string(), PathText(books_.Native() / "missing") + "/"}) {
+    SetControlText(kDownloadPanel, kPanelDirectoryBox, shown);
+    FolderBrowserAnswer cancel{QString()};
+    Click(kDownloadPanel, kPanelBrowseButton);
+    ASSERT_EQ(cancel.StartFolders().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(cancel.StartFolders()[0]) / "",
+              std::filesystem::path(NativePath(DefaultSaveFolder())))
+        << GbkToUtf8(shown);
+    EXPECT_EQ(ControlText(kDownloadPanel, kPanelDirectoryBox), shown);
+  }
 }
 
 TEST_F(PanelForm, AFailedSettingsWriteIsReported) {
@@ -213,11 +239,12 @@ class PanelWithoutSettings : public MainWindowOnDemo {
   TestFolder settings_;
 };
 
-TEST_F(PanelWithoutSettings, ShowsTheDesktopFolderOnTheFirstRun) {
-  const std::string desktop = SpecialFolder(kFolderDesktop);
-  EXPECT_EQ(ControlText(kDownloadPanel, kPanelDirectoryBox), desktop);
-  EXPECT_TRUE(desktop.ends_with("/"));
-  EXPECT_FALSE(desktop.ends_with("//"));
+// The desktop when it is there, else the download folder, else home (sys/ tests the order).
+TEST_F(PanelWithoutSettings, ShowsTheDefaultSaveFolderOnTheFirstRun) {
+  const std::string folder = DefaultSaveFolder();
+  EXPECT_EQ(ControlText(kDownloadPanel, kPanelDirectoryBox), folder);
+  EXPECT_TRUE(folder.ends_with("/"));
+  EXPECT_FALSE(folder.ends_with("//"));
 }
 
 TEST(SaveDirectorySettingsFile, LivesInTheSettingsFolder) {
@@ -286,11 +313,18 @@ TEST_F(PanelAcrossRuns, AChosenFolderIsShownAgainAtTheNextStart) {
   EXPECT_EQ(Run().first, chosen);
 }
 
-TEST_F(PanelAcrossRuns, ACancelledBrowserLeavesAnEmptyBoxAtTheNextStart) {
-  FolderBrowserAnswer cancel{QString()};
-  EXPECT_EQ(Run().first, SpecialFolder(kFolderDesktop));
-  EXPECT_EQ(Run(Browse).second, "");
-  EXPECT_EQ(Run().first, "");  // the key is there, so the desktop is not used
+TEST_F(PanelAcrossRuns, ACancelledBrowserKeepsTheFolderAtTheNextStart) {
+  const std::string chosen = PathText(books_.Native()) + "/";
+  EXPECT_EQ(Run().first, DefaultSaveFolder());
+  {
+    FolderBrowserAnswer answer(QString::fromStdString(books_.Native().string()));
+    EXPECT_EQ(Run(Browse).second, chosen);
+  }
+  {
+    FolderBrowserAnswer cancel{QString()};
+    EXPECT_EQ(Run(Browse).second, chosen);
+  }
+  EXPECT_EQ(Run().first, chosen);
 }
 
 TEST_F(PanelAcrossRuns, ThePanelGoesWithMainWindow) {

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 
 #include "sys/qt_text.h"
 #include "tests/windows/download_fixture.h"
@@ -31,6 +32,10 @@ TEST_F(DialogForm, IsAFixedWindowCaptionedAndLaidOutAsItsForm) {
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
   EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+  // Transient for MainWindow: the window manager keeps it above its owner.
+  EXPECT_EQ(dialog->windowType(), Qt::Dialog);
+  ASSERT_TRUE(dialog->windowHandle());
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), FindFormWindow(kMainWindow)->windowHandle());
   const std::vector<ControlPlace> places = {
       {kDialogAddressLabel, {8, 8, 56, 24}},     {kDialogAddressBox, {64, 8, 224, 24}},
       {kDialogNameLabel, {8, 48, 56, 24}},       {kDialogNameBox, {64, 48, 224, 24}},

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QScreen>
+#include <QWindow>
 
 #include "app/windows/globals.h"
 #include "app/windows/main_window.h"
 #include "sys/paths.h"
+#include "sys/qt_text.h"
 #include "sys/shutdown_routines.h"
 #include "sys/tick_count.h"
+#include "sys/timed_notice.h"
 #include "sys/worker.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/test_folder.h"
@@ -117,8 +122,50 @@ TEST_F(StartUp, TheMainWindowIsFixedCentredAndUntitled) {
     EXPECT_EQ(window->windowTitle(), QString());
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  });
+}
+
+// MainWindow and the panel against its right edge are centred together when the screen holds
+// both; otherwise MainWindow stays whole on the screen, at its left edge.
+TEST_F(StartUp, TheWindowPairIsCentredOrMainWindowKeptWhole) {
+  RunProgramUntilClosed(site_, [] {
+    FormWindow* window = FindFormWindow(kMainWindow);
     const QRect area = window->screen()->availableGeometry();
-    EXPECT_LE((window->frameGeometry().center() - area.center()).manhattanLength(), 2);
+    const QRect main = window->OuterFrame();
+    const QRect pair = main.united(FindFormWindow(kDownloadPanel)->OuterFrame());
+    EXPECT_EQ(pair.width(), 998);
+    if (area.width() >= pair.width()) {
+      EXPECT_LE(std::abs(pair.center().x() - area.center().x()), 1);
+    } else {
+      EXPECT_EQ(main.left(), area.left());
+    }
+    EXPECT_LE(std::abs(main.center().y() - area.center().y()), 1);
+  });
+}
+
+// Qt's own texts are Chinese too: the notices' button, the folder browser.
+TEST_F(StartUp, QtsOwnTextsAreChinese) {
+  std::string browserTitle;
+  RunProgramUntilClosed(site_, [&] {
+    ShowTimedNotice("x");
+    QFileDialog browser;
+    browser.setFileMode(QFileDialog::Directory);
+    browser.setOption(QFileDialog::DontUseNativeDialog);
+    browserTitle = FromQString(browser.windowTitle());
+  });
+  ASSERT_FALSE(notices_.Seen().empty());
+  EXPECT_EQ(notices_.Seen().back().buttons, std::vector<std::string>{"确定"});
+  EXPECT_EQ(browserTitle, "查找目录");
+}
+
+TEST_F(StartUp, TheDownloadWindowsAreTransientForMainWindow) {
+  RunProgramUntilClosed(site_, [] {
+    FormWindow* panel = FindFormWindow(kDownloadPanel);
+    EXPECT_EQ(panel->windowType(), Qt::Dialog);
+    ASSERT_TRUE(panel->windowHandle());
+    EXPECT_EQ(panel->windowHandle()->transientParent(),
+              FindFormWindow(kMainWindow)->windowHandle());
+    EXPECT_EQ(FindFormWindow(kMainWindow)->windowType(), Qt::Window);
   });
 }
 

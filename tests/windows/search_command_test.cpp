@@ -157,4 +157,73 @@ TEST_F(SearchCommand, ALatePageOfAnEarlierSearchIsDropped) {
   EXPECT_EQ(Names(), std::vector<std::string>{"水浒传"});
 }
 
+// --- stopping a search, and no search without a site ---
+
+TEST_F(SearchCommand, EscStopsARunningSearchWhereverTheFocusIs) {
+  for (const std::string_view focus : {kMainKeywordBox, kMainResultList}) {
+    demo_.SetEmptySearchAnswers(1'000'000);  // the site never answers with a page
+    demo_.ClearRecords();
+    std::string shownAtEsc;
+    After(300, [&] {
+      shownAtEsc = Attempts();
+      QTest::keyClick(FindControl(kMainWindow, focus), Qt::Key_Escape);
+    });
+    Search("西游");
+    EXPECT_EQ(shownAtEsc, "次数：1") << focus;
+    EXPECT_EQ(Attempts(), shownAtEsc) << focus;  // the attempts shown stay
+    EXPECT_EQ(ControlText(kMainWindow, kMainTimeLabel), kSearchStoppedText) << focus;
+    EXPECT_TRUE(Button()->isEnabled()) << focus;
+    EXPECT_EQ(RowCount(kMainWindow, kMainResultList), 0) << focus;
+    EXPECT_EQ(demo_.SearchPostCount(), 1) << focus;
+  }
+  // A stopped search leaves nothing behind: the next one runs as usual.
+  demo_.SetEmptySearchAnswers(0);
+  Search("西游");
+  EXPECT_EQ(Names(), std::vector<std::string>{"西游记"});
+  EXPECT_GE(ElapsedShown(), 0);
+}
+
+TEST_F(SearchCommand, EscWithoutASearchChangesNothing) {
+  Search("西游");
+  const std::string shown = ControlText(kMainWindow, kMainTimeLabel);
+  QTest::keyClick(FindControl(kMainWindow, kMainKeywordBox), Qt::Key_Escape);
+  EXPECT_EQ(ControlText(kMainWindow, kMainTimeLabel), shown);
+  EXPECT_EQ(Names(), std::vector<std::string>{"西游记"});
+}
+
+// The placeholder host is no site: "搜索" says how to set one and posts nothing.
+class SearchWithoutSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temporary_.Folder().Write("z.ini", "[.]\r\n.=1\r\n");
+    InitGlobals();
+    window_ = std::make_unique<MainWindow>(SiteProfile{});
+    window_->Load();
+  }
+  void TearDown() override {
+    window_.reset();
+    ReleaseGlobals();
+  }
+
+  TemporaryFolderSwap temporary_;
+  NoticeWatcher notices_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(SearchWithoutSite, SaysHowToSetOneAndSearchesNothing) {
+  SetControlText(kMainWindow, kMainKeywordBox, "西游");
+  QTest::mouseClick(FindControl(kMainWindow, kMainSearchButton), Qt::LeftButton);
+  ASSERT_EQ(notices_.Seen().size(), 1u);
+  const std::string& text = notices_.Seen()[0].text;
+  for (const std::string_view part :
+       {std::string_view("还没有设置小说网站"), std::string_view("NovelHost="),
+        std::string_view("[Site]"), std::string_view("novelfetch --demo")}) {
+    EXPECT_NE(text.find(part), std::string::npos) << GbkToUtf8(text);
+  }
+  EXPECT_NE(text.find(DefaultSiteConfigFile()), std::string::npos) << GbkToUtf8(text);
+  EXPECT_EQ(StatusText(kMainWindow, kMainStatusBar), "次数：0");
+  EXPECT_TRUE(FindControl(kMainWindow, kMainSearchButton)->isEnabled());
+  EXPECT_EQ(ControlText(kMainWindow, kMainTimeLabel), "");
+}
+
 }  // namespace
