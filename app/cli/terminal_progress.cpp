@@ -62,7 +62,8 @@ void TerminalProgress::Update(const BookProgress& progress) {
   if (drawn_ && now - drawnAt_ < kRedrawMs) return;
   const std::string text = ProgressLineText(progress, rate_.BytesPerSecond());
   // Spaces cover what is left of a longer line before: no terminal control sequence needed.
-  std::string line = "\r" + text;
+  std::string line(1, '\r');
+  line += text;
   if (text.size() < width_) line.append(width_ - text.size(), ' ');
   write_(line);
   width_ = text.size();
@@ -72,7 +73,9 @@ void TerminalProgress::Update(const BookProgress& progress) {
 
 void TerminalProgress::Clear() {
   if (!drawn_) return;
-  write_("\r" + std::string(width_, ' ') + "\r");
+  std::string blank(width_ + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  write_(blank);
   drawn_ = false;
   width_ = 0;
 }

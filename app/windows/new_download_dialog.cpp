@@ -73,10 +73,10 @@ bool NewDownloadDialog::OnCanClose() {
 void NewDownloadDialog::ShowProgress(const DownloadProgressShown& progress) {
   std::string caption(kDialogCaption);
   const int percent = ProgressPercent(progress.received, progress.total);
-  if (percent >= 0) caption += " " + std::to_string(percent) + "%";
-  caption +=
-      "（" +
-      ProgressText(progress.received, progress.total, progress.bytesPerSecond, progress.resuming) +
-      "）";
+  if (percent >= 0) caption.append(" ").append(std::to_string(percent)).append("%");
+  caption.append("（")
+      .append(ProgressText(progress.received, progress.total, progress.bytesPerSecond,
+                           progress.resuming))
+      .append("）");
   setWindowTitle(ToQString(caption));
 }
