@@ -238,7 +238,6 @@ SavedBook BookDownload::Run(SavedBook result) {
     result.partKept = true;
     return Failed(std::move(result), SaveFailure::kCancelled, "stopped");
   }
-  const std::uint64_t heldBefore = resumeFrom_;
   const DownloadStatus status = DownloadWhole(result.address, request, callbacks);
   result.fetchedBytes = status.bodyBytes;
   result.httpStatus =
@@ -263,7 +262,7 @@ SavedBook BookDownload::Run(SavedBook result) {
     if (resumeFrom_ > 0 && result.httpStatus == 416) {
       Discard();
     } else {
-      result.partKept = heldBefore > 0;
+      result.partKept = resumeFrom_ > 0;
     }
     if (status.failure == TransferFailure::kAborted) {
       return Failed(std::move(result), SaveFailure::kCancelled, "stopped");
