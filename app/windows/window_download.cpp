@@ -78,7 +78,10 @@ class InputFence : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress &&
+    // Esc in one of the program's windows; a notice keeps its own Esc.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && widget &&
+        qobject_cast<FormWindow*>(widget->window()) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       onCancel_();
       return true;
