@@ -1,38 +1,42 @@
-// nf_bench_download: one book through the tool's download path, DownloadWhole and then the
-// safe whole-file write, timed; prints one JSON line with the time, the size, the status and
-// the process's peak resident memory.
+// nf_bench_download: one book through the tool's own download path, DownloadAndSaveBook (the
+// body streamed through a part file, synced and renamed onto the book), timed; prints one
+// JSON line with the time, the time from the last byte to the end (sync and rename), the
+// bytes this run fetched, where a resumed part started, the status and the process's peak
+// resident memory. Exits 0 when the book was saved, 1 when not (the JSON line comes anyway).
 #include <chrono>
 #include <iostream>
 #include <string>
 #include <sys/resource.h>
 
-#include "sys/file_write.h"
-#include "web/download_whole.h"
+#include "core/save_book.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: nf_bench_download <address> <file>\n";
+  if (argc != 4) {
+    std::cerr << "usage: nf_bench_download <address> <folder> <name>\n";
     return 2;
   }
-  std::string address = argv[1];
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  DownloadStatus status;
-  const Bytes body = DownloadWhole(address, &status);
-  const auto downloaded = Clock::now();
-  std::string failure;
-  const bool written = !status.transferFailed && WriteWholeFile(argv[2], body, &failure);
+  auto lastByte = start;
+  SaveOptions options;
+  options.progress = [&lastByte](const BookProgress& progress) {
+    if (progress.total != 0 && progress.received == progress.total) lastByte = Clock::now();
+    return true;
+  };
+  const SavedBook saved = DownloadAndSaveBook(argv[1], argv[2], argv[3], options);
   const auto end = Clock::now();
   const std::chrono::duration<double> seconds = end - start;
-  const std::chrono::duration<double> writeSeconds = end - downloaded;
+  const std::chrono::duration<double> finishSeconds = end - lastByte;
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << "{\"seconds\": " << seconds.count()
-            << ", \"write_seconds\": " << writeSeconds.count() << ", \"bytes\": " << body.size()
-            << ", \"http_status\": " << status.httpStatus
+            << ", \"finish_seconds\": " << (saved.Saved() ? finishSeconds.count() : 0.0)
+            << ", \"bytes\": " << saved.bookBytes << ", \"fetched_bytes\": " << saved.fetchedBytes
+            << ", \"resumed_from\": " << saved.resumedFrom
+            << ", \"part_kept\": " << (saved.partKept ? "true" : "false")
+            << ", \"http_status\": " << saved.httpStatus
             << ", \"peak_rss_kib\": " << usage.ru_maxrss << "}" << std::endl;
-  if (status.transferFailed) std::cerr << "nf_bench_download: " << status.error << "\n";
-  if (!written && !status.transferFailed) std::cerr << "nf_bench_download: " << failure << "\n";
-  return written && status.httpStatus == 200 ? 0 : 1;
+  if (!saved.Saved()) std::cerr << "nf_bench_download: " << saved.detail << "\n";
+  return saved.Saved() ? 0 : 1;
 }

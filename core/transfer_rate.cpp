@@ -15,3 +15,13 @@ double TransferRate::BytesPerSecond() const {
   if (span < kMinSpanMs || last.received < first.received) return 0;
   return static_cast<double>(last.received - first.received) * 1000.0 / static_cast<double>(span);
 }
+
+std::int64_t SecondsLeft(std::uint64_t received, std::uint64_t total, double bytesPerSecond) {
+  if (total == 0 || bytesPerSecond < 1) return -1;
+  if (received >= total) return 0;
+  const double seconds = static_cast<double>(total - received) / bytesPerSecond;
+  // Beyond a few years the figure means nothing; the cap keeps the conversion defined.
+  if (seconds > 1e8) return 100'000'000;
+  const auto whole = static_cast<std::int64_t>(seconds);
+  return static_cast<double>(whole) < seconds ? whole + 1 : whole;
+}

@@ -23,3 +23,7 @@ class TransferRate {
   };
   std::deque<Sample> samples_;
 };
+
+// Whole seconds until `received` reaches `total` at `bytesPerSecond`, rounded up; -1 when that
+// cannot be told (no total, or no speed yet).
+std::int64_t SecondsLeft(std::uint64_t received, std::uint64_t total, double bytesPerSecond);

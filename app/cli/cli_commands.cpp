@@ -1,14 +1,20 @@
 #include "app/cli/cli_commands.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "app/cli/cli_output.h"
+#include "app/cli/terminal_progress.h"
 #include "core/book_address.h"
 #include "core/check_site.h"
 #include "core/result_rows.h"
@@ -33,13 +39,47 @@ constexpr std::chrono::milliseconds kWorkerGrace{3000};
 // What ResolveDownloadAddress gives when neither page led to a link.
 constexpr std::string_view kNoResolvedAddress = "http://";
 
-// A command's outcome, in UTF-8: what to print, or why it failed.
+// A command's outcome, in UTF-8: what to print, or why it failed and the exit status then.
 struct JobResult {
   std::string output;
   std::string failure;
+  int failureStatus = kExitJobFailed;
 };
 
 JobResult Failed(std::string why) { return {"", std::move(why)}; }
+
+// Set by Ctrl-C while a download runs; the transfer's abort flag.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+
+// Ctrl-C stops the download instead of the program, for as long as this lives, so that the
+// part file is closed and kept for a resume; the earlier handling comes back afterwards.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() {
+    g_interrupted.store(false);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    installed_ = sigaction(SIGINT, &action, &previous_) == 0;
+  }
+  ~InterruptCatcher() {
+    if (installed_) sigaction(SIGINT, &previous_, nullptr);
+  }
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
+
+void WriteToStderr(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
 
 // A download address (code page 936), or why there is none (UTF-8).
 struct AddressResult {
@@ -105,13 +145,18 @@ JobResult PrintAddress(const AddressResult& found) {
 
 std::string SaveFailureText(const SavedBook& saved, std::string_view name) {
   const std::string detail = " (" + TerminalText(saved.detail) + ")";
+  const std::string resume = saved.partKept ? "; the same download again resumes it" : "";
   switch (saved.failure) {
     case SaveFailure::kUnusableName:
       return "the book's name " + Quoted(name) + " leaves no usable file name";
     case SaveFailure::kDownload:
-      return "cannot download " + TerminalText(saved.address) + detail;
+    case SaveFailure::kWebPage:
+      return "cannot download " + TerminalText(saved.address) + detail + resume;
     case SaveFailure::kWrite:
+    case SaveFailure::kFinish:
       return "cannot write " + TerminalText(saved.path) + detail;
+    case SaveFailure::kCancelled:
+      return "the download of " + TerminalText(saved.address) + " was stopped" + resume;
     case SaveFailure::kNone:
       break;
   }
@@ -121,8 +166,25 @@ std::string SaveFailureText(const SavedBook& saved, std::string_view name) {
 JobResult SaveBook(const CommandLine& commandLine, std::string_view address,
                    std::string_view name) {
   const std::string directory = commandLine.saveDirectory.value_or(DefaultSaveDirectory());
-  const SavedBook saved = DownloadAndSaveBook(address, directory, name);
-  if (!saved.Saved()) return Failed(SaveFailureText(saved, name));
+  SaveOptions options;
+  const InterruptCatcher interrupt;
+  options.cancel = &g_interrupted;
+  // On a terminal the download shows how it goes; into a pipe or a file nothing is added.
+  std::optional<TerminalProgress> line;
+  if (isatty(STDERR_FILENO) == 1) {
+    line.emplace(WriteToStderr, TickCount);
+    options.progress = [&line](const BookProgress& progress) {
+      line->Update(progress);
+      return true;
+    };
+  }
+  const SavedBook saved = DownloadAndSaveBook(address, directory, name, options);
+  if (line) line->Clear();
+  if (!saved.Saved()) {
+    JobResult failed = Failed(SaveFailureText(saved, name));
+    if (saved.failure == SaveFailure::kCancelled) failed.failureStatus = kExitInterrupted;
+    return failed;
+  }
   return {TerminalText(saved.path) + "\n", ""};
 }
 
@@ -229,7 +291,7 @@ int RunCommand(const CommandLine& commandLine, const SiteProfile& profile) {
   // A check prints its steps whether or not they all held.
   if (!result.failure.empty() && result.output.empty()) {
     std::fprintf(stderr, "novelfetch: %s\n", OneLine(result.failure).c_str());
-    return kExitJobFailed;
+    return result.failureStatus;
   }
   std::fwrite(result.output.data(), 1, result.output.size(), stdout);
   if (std::fflush(stdout) != 0) {

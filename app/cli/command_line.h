@@ -13,10 +13,12 @@
 
 enum class Command { kWindows, kSearch, kAddress, kResolve, kDownload, kGet, kCheckSite };
 
-// Exit statuses: done; the job failed (one line on stderr says why); the arguments were wrong.
+// Exit statuses: done; the job failed (one line on stderr says why); the arguments were wrong;
+// a download was stopped by Ctrl-C (128 + SIGINT, as shells report it).
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitJobFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
 
 inline constexpr int kDefaultSearchAttempts = 30;
 

@@ -1,5 +1,6 @@
 #pragma once
-// The notices of the download side: 3000 ms, the default title and style.
+// The notices of the download side: 3000 ms, the default title and style; and how the windows
+// word a download's outcome.
 
 #include <optional>
 #include <string>
@@ -15,5 +16,7 @@ void ShowDownloadNotice(std::string_view message, std::optional<WindowHandle> ow
 
 struct SavedBook;
 
-// What went wrong with a download that was not saved, as the windows say it.
+// What went wrong with a download that was not saved, as the windows say it: "下载失败："
+// or "保存失败：" and the reason in the reader's words, "下载已取消" for a stopped download;
+// each says so when the next download resumes the part kept. "" for a saved book.
 std::string SaveFailureNotice(const SavedBook& saved);

@@ -6,10 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QProgressBar>
-#include <QTimer>
+#include <QUrl>
 
 #include "app/windows/download_notice.h"
 #include "app/windows/download_windows.h"
@@ -40,9 +43,7 @@ QProgressBar* ProgressBar() {
   return qobject_cast<QProgressBar*>(FindControl(kDownloadPanel, kPanelProgressBar));
 }
 
-QLabel* ProgressLabel() {
-  return qobject_cast<QLabel*>(FindControl(kDownloadPanel, kPanelProgressLabel));
-}
+DownloadPanel* Panel() { return qobject_cast<DownloadPanel*>(FindFormWindow(kDownloadPanel)); }
 
 bool IsDirectory(const std::string& folder) {
   std::error_code error;
@@ -74,26 +75,26 @@ void DownloadPanel::AddControls() {
   AddProgressControls();
 }
 
-// Not on the form: the space between the buttons and the directory box takes a bar and a
-// line of text, both empty until a download runs.
+// Not on the form: under the buttons, a bar with "取消" beside it while a download runs, and a
+// line of text. The rest of the space down to the directory box stays free.
 void DownloadPanel::AddProgressControls() {
   auto* bar = new QProgressBar(this);
   bar->setObjectName(ToQString(kPanelProgressBar));
-  bar->setGeometry(8, 200, 280, 20);
+  bar->setGeometry(8, 200, 216, 20);
   bar->hide();
-  AddLabel(kPanelProgressLabel, {8, 224, 280, 24}, "");
-  savedShown_ = new QTimer(this);
-  savedShown_->setSingleShot(true);
-  connect(savedShown_, &QTimer::timeout, this, [] {
-    ProgressLabel()->clear();
-    ProgressLabel()->setToolTip({});
-  });
+  AddButton(kPanelCancelButton, {232, 198, 56, 24}, "取消")->hide();
+  line_ = AddLabel(kPanelProgressLabel, {8, 224, 280, 24}, "");
+  line_->installEventFilter(this);
 }
 
 void DownloadPanel::OnCreated() {
   SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory());
   // In place before it shows: the window manager maps it where it stands.
   DockDownloadPanel();
+  // A new search puts the last download's line away; pressed comes before the search runs.
+  if (auto* search = qobject_cast<QAbstractButton*>(FindControl(kMainWindow, kMainSearchButton))) {
+    connect(search, &QAbstractButton::pressed, this, [] { ClearDownloadOutcome(); });
+  }
 }
 
 void DownloadPanel::OnPositionChanged() { DockDownloadPanel(); }
@@ -123,14 +124,19 @@ void DownloadPanel::OnDownloadClicked() {
     ShowDownloadNotice(kPanelNoRowNotice);
     return;
   }
+  ClearDownloadOutcome();
   WindowDownload download;
-  savedShown_->stop();
   const SavedBook saved = download.Run(
       GetCell(kDownloadPanel, kPanelList, row, 1), ControlText(kDownloadPanel, kPanelDirectoryBox),
       GetCell(kDownloadPanel, kPanelList, row, 0),
+      qobject_cast<QAbstractButton*>(FindControl(kDownloadPanel, kPanelCancelButton)),
       [this](const DownloadProgressShown& progress) { ShowProgress(progress); });
+  ProgressBar()->hide();
   ShowOutcome(saved);
-  if (!saved.Saved()) ShowDownloadNotice(SaveFailureNotice(saved));
+  // The reader stopped it: the line is enough.
+  if (!saved.Saved() && saved.failure != SaveFailure::kCancelled) {
+    ShowDownloadNotice(SaveFailureNotice(saved));
+  }
 }
 
 void DownloadPanel::ShowProgress(const DownloadProgressShown& progress) {
@@ -140,19 +146,45 @@ void DownloadPanel::ShowProgress(const DownloadProgressShown& progress) {
   bar->setRange(0, percent < 0 ? 0 : 100);
   bar->setValue(std::max(percent, 0));
   bar->show();
-  SetControlText(kDownloadPanel, kPanelProgressLabel,
-                 ProgressText(progress.received, progress.total, progress.bytesPerSecond));
+  SetControlText(
+      kDownloadPanel, kPanelProgressLabel,
+      ProgressText(progress.received, progress.total, progress.bytesPerSecond, progress.resuming));
 }
 
 void DownloadPanel::ShowOutcome(const SavedBook& saved) {
-  ProgressBar()->hide();
-  QLabel* label = ProgressLabel();
   if (!saved.Saved()) {
-    label->clear();
+    const QString line = ToQString(SaveFailureNotice(saved));
+    SetOutcomeLine(line, line, {});
     return;
   }
-  const QString line = ToQString(std::string(kPanelSavedPrefix) + saved.path);
-  label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, label->width()));
-  label->setToolTip(line);
-  savedShown_->start(kPanelSavedShownMs);
+  const QString path = ToQString(saved.path);
+  SetOutcomeLine(ToQString(kPanelSavedPrefix) + path, path, QFileInfo(path).absolutePath());
+}
+
+void DownloadPanel::SetOutcomeLine(const QString& line, const QString& tip, const QString& folder) {
+  line_->setText(line_->fontMetrics().elidedText(line, Qt::ElideMiddle, line_->width()));
+  line_->setToolTip(tip);
+  savedFolder_ = folder;
+  if (folder.isEmpty()) {
+    line_->unsetCursor();
+  } else {
+    line_->setCursor(Qt::PointingHandCursor);
+  }
+}
+
+bool DownloadPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == line_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !savedFolder_.isEmpty()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(savedFolder_));
+    return true;
+  }
+  return FormWindow::eventFilter(watched, event);
+}
+
+void ShowDownloadOutcome(const SavedBook& saved) {
+  if (DownloadPanel* panel = Panel()) panel->ShowOutcome(saved);
+}
+
+void ClearDownloadOutcome() {
+  if (DownloadPanel* panel = Panel()) panel->SetOutcomeLine({}, {}, {});
 }

@@ -2,14 +2,13 @@
 // The narrow window docked against MainWindow's right edge: the choice between the two ways
 // of getting a download address, the list of computed addresses, the save directory and the
 // "下载" button. It refuses every close request; it goes when its owner, MainWindow, goes.
-// Under the buttons it shows a running download's progress, then for a few seconds where the
-// book was saved.
+// Under the buttons it shows a running download's progress beside its "取消", then, until the
+// next download or search, where the book was saved (a click opens that folder) or why not.
 
 #include <string_view>
 
 #include "sys/form_window.h"
 
-class QTimer;
 struct DownloadProgressShown;
 struct SavedBook;
 
@@ -19,8 +18,6 @@ inline constexpr int kPanelOuterWidth = 300;
 inline constexpr std::string_view kPanelCloseNotice = "点这个没效果的！！！纯用来看的";
 inline constexpr std::string_view kPanelNoRowNotice = "请先在列表中选中要下载的小说！";
 inline constexpr std::string_view kPanelSavedPrefix = "已保存到：";
-// How long the panel says where a book was saved.
-inline constexpr int kPanelSavedShownMs = 5000;
 
 class DownloadPanel : public FormWindow {
   Q_OBJECT
@@ -35,16 +32,29 @@ class DownloadPanel : public FormWindow {
   void OnPositionChanged() override;
   // Says so for 3000 ms and stays open.
   bool OnCanClose() override;
+  // A click on the saved line opens the book's folder.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend void ShowDownloadOutcome(const SavedBook& saved);
+  friend void ClearDownloadOutcome();
+
   void AddControls();
   void AddProgressControls();
   void OnBrowseClicked();
   void OnDownloadClicked();
   void ShowProgress(const DownloadProgressShown& progress);
-  // After a success: where the book went, for kPanelSavedShownMs. Otherwise nothing: a
-  // failure's notice is the only message.
   void ShowOutcome(const SavedBook& saved);
+  // `line` on the line under the progress bar, cut in the middle to fit, `tip` as its tooltip;
+  // a click opens `folder` when it is not empty.
+  void SetOutcomeLine(const QString& line, const QString& tip, const QString& folder);
 
-  QTimer* savedShown_ = nullptr;
+  QLabel* line_ = nullptr;  // under the progress bar
+  QString savedFolder_;     // the folder of the book the line names, "" when it names none
 };
+
+// The panel's line under the progress bar, while the panel is loaded: "已保存到：" and the book's
+// path after a success, the failure's words after a failure or a cancel. It stays until
+// ClearDownloadOutcome: the next download, from the panel or the dialog, or the next search.
+void ShowDownloadOutcome(const SavedBook& saved);
+void ClearDownloadOutcome();

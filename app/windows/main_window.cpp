@@ -154,7 +154,9 @@ void MainWindow::OnFirstActivated() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (WindowDownload::PutOffClose(this)) {
+  // A download stops at once (its part file stays for the next one) and the window goes
+  // right after its handler has returned.
+  if (WindowDownload::PutOffClose(this, /*cancelDownload=*/true)) {
     event->ignore();
     return;
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/windows/download_notice.h"
+#include "app/windows/download_panel.h"
 #include "app/windows/progress_text.h"
 #include "app/windows/window_download.h"
 #include "app/windows/window_names.h"
@@ -30,6 +31,7 @@ NewDownloadDialog::NewDownloadDialog(QWidget* parent) : FormWindow(kDialogFrame,
   AddEditBox(kDialogDirectoryBox, {64, 88, 160, 24});
   OnClicked(AddButton(kDialogDownloadButton, {232, 88, 56, 24}, "下载"),
             [this] { OnDownloadClicked(); });
+  AddButton(kDialogCancelButton, {232, 88, 56, 24}, "取消")->hide();
   CentreOnScreen();
 }
 
@@ -42,24 +44,39 @@ void NewDownloadDialog::OnDownloadClicked() {
   const std::string name = BoxText(kDialogNameBox);
   if (name.empty()) return ShowDownloadNotice("请输入文件名！");
 
+  ClearDownloadOutcome();
+  QWidget* downloadButton = FindControl(kNewDownloadDialog, kDialogDownloadButton);
+  downloadButton->hide();
+  downloading_ = true;
   WindowDownload download;
-  const SavedBook saved =
-      download.Run(address, directory, name,
-                   [this](const DownloadProgressShown& progress) { ShowProgress(progress); });
+  const SavedBook saved = download.Run(
+      address, directory, name,
+      qobject_cast<QAbstractButton*>(FindControl(kNewDownloadDialog, kDialogCancelButton)),
+      [this](const DownloadProgressShown& progress) { ShowProgress(progress); });
+  downloading_ = false;
+  downloadButton->show();
   setWindowTitle(ToQString(kDialogCaption));
-  // After a failure the boxes stay for the user to correct and try again.
+  ShowDownloadOutcome(saved);
+  // After a failure the boxes stay for the user to correct and try again; after a cancel, to
+  // resume.
+  if (saved.failure == SaveFailure::kCancelled) return;
   if (!saved.Saved()) return ShowDownloadNotice(SaveFailureNotice(saved));
   DestroyWindow(kNewDownloadDialog);
 }
 
-bool NewDownloadDialog::OnCanClose() { return !WindowDownload::PutOffClose(this); }
+bool NewDownloadDialog::OnCanClose() {
+  return !WindowDownload::PutOffClose(this, /*cancelDownload=*/downloading_);
+}
 
 // "新建下载 45%（9.0 MB / 20.0 MB，1.2 MB/秒）": the percent first, in case the title bar cuts
 // the rest.
 void NewDownloadDialog::ShowProgress(const DownloadProgressShown& progress) {
   std::string caption(kDialogCaption);
   const int percent = ProgressPercent(progress.received, progress.total);
-  if (percent >= 0) caption += " " + std::to_string(percent) + "%";
-  caption += "（" + ProgressText(progress.received, progress.total, progress.bytesPerSecond) + "）";
+  if (percent >= 0) caption.append(" ").append(std::to_string(percent)).append("%");
+  caption.append("（")
+      .append(ProgressText(progress.received, progress.total, progress.bytesPerSecond,
+                           progress.resuming))
+      .append("）");
   setWindowTitle(ToQString(caption));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // "新建下载": the download address, the book's name and the save directory, each open to
 // correction, and "下载", which saves the book and closes the dialog. At most one exists;
-// MainWindow owns it. While it downloads, its caption shows the progress: the fixed form has
-// no room for more.
+// MainWindow owns it. While it downloads, its caption shows the progress (the fixed form has
+// no room for more) and "取消" takes the place of "下载"; the outcome goes on DownloadPanel's
+// line as well.
 
 #include "sys/form_window.h"
 
@@ -15,7 +16,8 @@ class NewDownloadDialog : public FormWindow {
   explicit NewDownloadDialog(QWidget* parent = nullptr);
 
  protected:
-  // A close during a download is carried out once the download's handler has returned.
+  // A close during a download is carried out once the download's handler has returned; a
+  // close during the dialog's own download stops that first.
   bool OnCanClose() override;
 
  private:
@@ -23,4 +25,6 @@ class NewDownloadDialog : public FormWindow {
   // notice), then downloads and saves; closes after a success, stays open after a failure.
   void OnDownloadClicked();
   void ShowProgress(const DownloadProgressShown& progress);
+
+  bool downloading_ = false;
 };

@@ -11,5 +11,7 @@ std::string ByteCountText(std::uint64_t bytes);
 int ProgressPercent(std::uint64_t received, std::uint64_t total);
 
 // "正在连接……" before any byte and total are known; else the bytes received, "/ total" when
-// the server said it, and the speed when there is one: "9.0 MB / 20.0 MB，1.2 MB/秒".
-std::string ProgressText(std::uint64_t received, std::uint64_t total, double bytesPerSecond);
+// the server said it, and the speed when there is one: "9.0 MB / 20.0 MB，1.2 MB/秒". A download
+// that continues a part file says so first: "续传：9.0 MB / 20.0 MB".
+std::string ProgressText(std::uint64_t received, std::uint64_t total, double bytesPerSecond,
+                         bool resuming = false);

@@ -25,8 +25,10 @@ inline constexpr std::string_view kPanelDownloadButton = "按钮1";
 inline constexpr std::string_view kPanelDirectoryLabel = "透明标签1";
 inline constexpr std::string_view kPanelDirectoryBox = "目录框";
 inline constexpr std::string_view kPanelBrowseButton = "图形按钮1";
-// Not on the form: a running download's progress, under the buttons.
+// Not on the form: a running download's progress and its "取消", under the buttons, and the
+// line that says where the last book went (or why it did not).
 inline constexpr std::string_view kPanelProgressBar = "进度条1";
+inline constexpr std::string_view kPanelCancelButton = "按钮2";
 inline constexpr std::string_view kPanelProgressLabel = "透明标签2";
 
 // NewDownloadDialog's controls.
@@ -37,3 +39,5 @@ inline constexpr std::string_view kDialogNameBox = "文件名1";
 inline constexpr std::string_view kDialogDirectoryLabel = "透明标签3";
 inline constexpr std::string_view kDialogDirectoryBox = "目录1";
 inline constexpr std::string_view kDialogDownloadButton = "按钮1";
+// Not on the form: "取消", in the place of "下载" while a download runs.
+inline constexpr std::string_view kDialogCancelButton = "按钮2";

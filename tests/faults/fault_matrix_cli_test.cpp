@@ -102,8 +102,10 @@ TEST_P(CliFaultPage, PrintsTheRowsOfThePageAsUtf8) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_LT(took, kHangBoundMs);
+  // The program runs on the wall clock: on a busy machine a slow answer may be overtaken by
+  // one more attempt. The exact count is the windows' row, on a fake clock.
   if (row.attempts > 0) {
-    EXPECT_EQ(demo_.SearchPostCount(), row.attempts);
+    EXPECT_GE(demo_.SearchPostCount(), row.attempts);
   }
   EXPECT_TRUE(IsUtf8(run.out));
   const std::vector<std::string> lines = Lines(run.out);

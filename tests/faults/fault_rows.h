@@ -94,7 +94,8 @@ inline constexpr std::string_view kNotUtf8 = "\xFF\xFE\xE6\x90";
 
 inline constexpr std::uint64_t kTwoHundredMegabytes = 200'000'000;
 
-// Faults of the file server: the download fails, nothing is written.
+// Faults of the file server: the download fails, nothing is written. Transfers that break
+// part way keep a part to resume: their rows are in download_faults_test.cpp.
 struct DownloadFault {
   const char* label;
   Switch apply;
@@ -105,19 +106,12 @@ struct DownloadFault {
 inline const std::vector<DownloadFault>& DownloadFaults() {
   static const std::vector<DownloadFault> rows = {
       {"Refused", [](DemoSiteOptions& o) { o.refuseConnections = true; }, Utf8(u8"红楼梦"), ""},
-      {"ClosedMidBody", [](DemoSiteOptions& o) { o.dropMidBody = true; }, Utf8(u8"红楼梦"), ""},
       {"Status404", [](DemoSiteOptions& o) { o.downloadStatus = 404; }, Utf8(u8"红楼梦"),
        "HTTP 404"},
       {"Status500", [](DemoSiteOptions& o) { o.downloadStatus = 500; }, Utf8(u8"红楼梦"),
        "HTTP 500"},
       {"RedirectLoop", [](DemoSiteOptions& o) { o.redirectLoop = true; }, Utf8(u8"红楼梦"), ""},
       {"HeadersOver1MiB", [](DemoSiteOptions& o) { o.hugeHeaders = true; }, Utf8(u8"红楼梦"), ""},
-      {"Interrupted200MBHalfWay",
-       [](DemoSiteOptions& o) {
-         o.largeBookBytes = kTwoHundredMegabytes;
-         o.dropMidBody = true;
-       },
-       Utf8(u8"演示长卷"), ""},
   };
   return rows;
 }

@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 
 #include "app/windows/globals.h"
 #include "app/windows/program_main.h"
@@ -63,7 +65,10 @@ TEST_F(PanelForm, ControlsSitWhereTheFormPutsThem) {
                                             {kPanelDownloadButton, {232, 168, 56, 24}},
                                             {kPanelDirectoryLabel, {0, 432, 72, 24}},
                                             {kPanelDirectoryBox, {64, 432, 192, 24}},
-                                            {kPanelBrowseButton, {264, 432, 24, 24}}};
+                                            {kPanelBrowseButton, {264, 432, 24, 24}},
+                                            {kPanelProgressBar, {8, 200, 216, 20}},
+                                            {kPanelCancelButton, {232, 198, 56, 24}},
+                                            {kPanelProgressLabel, {8, 224, 280, 24}}};
   for (const ControlPlace& place : places) {
     EXPECT_EQ(FindControl(kDownloadPanel, place.name)->geometry(), place.rect)
         << GbkToUtf8(place.name);
@@ -73,6 +78,10 @@ TEST_F(PanelForm, ControlsSitWhereTheFormPutsThem) {
   EXPECT_EQ(ControlText(kDownloadPanel, kPanelDownloadButton), "下载");
   EXPECT_EQ(ControlText(kDownloadPanel, kPanelDirectoryLabel), "保存路径：");
   EXPECT_TRUE(qobject_cast<QLineEdit*>(FindControl(kDownloadPanel, kPanelDirectoryBox)));
+  // Off the form, hidden until a download runs.
+  EXPECT_EQ(ControlText(kDownloadPanel, kPanelCancelButton), "取消");
+  EXPECT_FALSE(FindControl(kDownloadPanel, kPanelCancelButton)->isVisible());
+  EXPECT_FALSE(FindControl(kDownloadPanel, kPanelProgressBar)->isVisible());
 }
 
 TEST_F(PanelForm, TheListIsOnTheSecondUntitledPageWhichIsShowing) {
@@ -397,6 +406,95 @@ TEST_F(PanelDownload, AHostileNameIsSavedInsideTheDirectory) {
   EXPECT_EQ(TestFolder::Read(inner / "_.._evil.txt"), BookBytes(Book("../../evil")));
 }
 
+// --- the line that says where the book went ---
+
+// Takes the place of the file manager while it lives: records each folder it is asked to show.
+class OpenedFolders : public QObject {
+  Q_OBJECT
+
+ public:
+  OpenedFolders() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+  ~OpenedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
+  const std::vector<QUrl>& Urls() const { return urls_; }
+
+ public slots:
+  void Open(const QUrl& url) { urls_.push_back(url); }
+
+ private:
+  std::vector<QUrl> urls_;
+};
+
+class SavedLine : public DownloadSideOnDemo {
+ protected:
+  // 红楼梦 saved from the panel into `directory`.
+  void SaveFromPanel(const std::string& directory) {
+    SetControlText(kDownloadPanel, kPanelDirectoryBox, directory);
+    const int row = AddRow(kDownloadPanel, kPanelList);
+    SetCell(kDownloadPanel, kPanelList, row, 0, "红楼梦");
+    SetCell(kDownloadPanel, kPanelList, row, 1, FileAddress("红楼梦"));
+    SetSelectedRow(kDownloadPanel, kPanelList, row);
+    Click(kDownloadPanel, kPanelDownloadButton);
+  }
+  static QLabel* Line() {
+    return qobject_cast<QLabel*>(FindControl(kDownloadPanel, kPanelProgressLabel));
+  }
+};
+
+TEST_F(SavedLine, NamesTheBookCutInTheMiddleWithTheWholePathAsItsTip) {
+  const std::filesystem::path deep = books_.Native() / std::string(120, 'd') / "books";
+  std::filesystem::create_directories(deep);
+  const std::string directory = PathText(deep) + "/";
+  SaveFromPanel(directory);
+  const QString path = ToQString(directory + "红楼梦.txt");
+  EXPECT_EQ(Line()->toolTip(), path);
+  const QString shown = Line()->text();
+  EXPECT_TRUE(shown.startsWith(ToQString(kPanelSavedPrefix))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(ToQString("红楼梦.txt"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();  // the cut
+  EXPECT_LE(Line()->fontMetrics().horizontalAdvance(shown), Line()->width());
+}
+
+TEST_F(SavedLine, AClickOnItOpensTheBooksFolder) {
+  OpenedFolders folders;
+  SaveFromPanel(books_.Text());
+  QTest::mouseClick(Line(), Qt::LeftButton);
+  ASSERT_EQ(folders.Urls().size(), 1u);
+  EXPECT_EQ(folders.Urls()[0],
+            QUrl::fromLocalFile(QString::fromStdString(books_.Native().string())));
+}
+
+TEST_F(SavedLine, StaysUntilTheNextSearch) {
+  OpenedFolders folders;
+  SaveFromPanel(books_.Text());
+  ProcessPendingEvents();
+  EXPECT_TRUE(ControlText(kDownloadPanel, kPanelProgressLabel).starts_with(kPanelSavedPrefix));
+  Search("西游");
+  EXPECT_EQ(ControlText(kDownloadPanel, kPanelProgressLabel), "");
+  EXPECT_EQ(Line()->toolTip(), QString());
+  // Nothing is named any more: a click opens nothing.
+  QTest::mouseClick(Line(), Qt::LeftButton);
+  EXPECT_TRUE(folders.Urls().empty());
+}
+
+TEST_F(SavedLine, ADownloadFromTheDialogWritesItToo) {
+  LoadWindow(kNewDownloadDialog, kMainWindow);
+  SetControlText(kNewDownloadDialog, kDialogAddressBox, FileAddress("红楼梦"));
+  SetControlText(kNewDownloadDialog, kDialogNameBox, "红楼梦");
+  SetControlText(kNewDownloadDialog, kDialogDirectoryBox, books_.Text());
+  Click(kNewDownloadDialog, kDialogDownloadButton);
+  EXPECT_EQ(FromQString(Line()->toolTip()), books_.Text() + "红楼梦.txt");
+  EXPECT_TRUE(ControlText(kDownloadPanel, kPanelProgressLabel).starts_with(kPanelSavedPrefix));
+}
+
+TEST_F(SavedLine, AFailuresReasonStaysTheSameWayAndOpensNothing) {
+  OpenedFolders folders;
+  SaveFromPanel(books_.Text() + "missing/");
+  EXPECT_EQ(NoticeTexts(), std::vector<std::string>{"保存失败：文件夹不存在"});
+  EXPECT_EQ(ControlText(kDownloadPanel, kPanelProgressLabel), "保存失败：文件夹不存在");
+  QTest::mouseClick(Line(), Qt::LeftButton);
+  EXPECT_TRUE(folders.Urls().empty());
+}
+
 TEST_F(PanelDownload, ADirectoryWithoutTrailingSeparatorGetsTheFileInside) {
   SetControlText(kDownloadPanel, kPanelDirectoryBox, PathText(books_.Native()));
   Search("红楼梦");
@@ -408,3 +506,5 @@ TEST_F(PanelDownload, ADirectoryWithoutTrailingSeparatorGetsTheFileInside) {
 }
 
 }  // namespace
+
+#include "download_panel_test.moc"

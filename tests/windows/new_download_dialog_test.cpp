@@ -49,6 +49,11 @@ TEST_F(DialogForm, IsAFixedWindowCaptionedAndLaidOutAsItsForm) {
   EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogNameLabel), "文件名：");
   EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogDirectoryLabel), "下载到：");
   EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogDownloadButton), "下载");
+  // Off the form: "取消" in the same place, hidden until a download runs.
+  EXPECT_EQ(FindControl(kNewDownloadDialog, kDialogCancelButton)->geometry(),
+            QRect(232, 88, 56, 24));
+  EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogCancelButton), "取消");
+  EXPECT_FALSE(FindControl(kNewDownloadDialog, kDialogCancelButton)->isVisible());
   for (const std::string_view box : {kDialogAddressBox, kDialogNameBox, kDialogDirectoryBox}) {
     EXPECT_TRUE(qobject_cast<QLineEdit*>(FindControl(kNewDownloadDialog, box)));
     EXPECT_EQ(ControlText(kNewDownloadDialog, box), "");

@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A server that sends more than it announced stays at 100%.
         ProgressCase{21 * kMiB, 20 * kMiB, 0, "21.0 MB / 20.0 MB", 100}));
 
+TEST(ProgressWording, AResumeSaysSoFirst) {
+  EXPECT_EQ(ProgressText(0, 0, 0, true), "续传：正在连接……");
+  EXPECT_EQ(ProgressText(9 * kMiB, 20 * kMiB, 1.2 * kMiB, true),
+            "续传：9.0 MB / 20.0 MB，1.2 MB/秒");
+}
+
 TEST(TransferRate, MeasuresTheLastTwoSeconds) {
   TransferRate rate;
   EXPECT_EQ(rate.BytesPerSecond(), 0);
@@ -56,6 +62,16 @@ TEST(TransferRate, MeasuresTheLastTwoSeconds) {
   rate.Add(3000, 1'000'000);
   rate.Add(4000, 1'000'000);
   EXPECT_DOUBLE_EQ(rate.BytesPerSecond(), 0);
+}
+
+TEST(SecondsLeft, RoundsUpAndKnowsWhenItCannotTell) {
+  EXPECT_EQ(SecondsLeft(0, 1000, 100), 10);
+  EXPECT_EQ(SecondsLeft(1, 1000, 100), 10);  // 9.99 s
+  EXPECT_EQ(SecondsLeft(1000, 1000, 100), 0);
+  EXPECT_EQ(SecondsLeft(2000, 1000, 100), 0);
+  EXPECT_EQ(SecondsLeft(0, 0, 100), -1);     // no total
+  EXPECT_EQ(SecondsLeft(0, 1000, 0.5), -1);  // no speed yet
+  EXPECT_EQ(SecondsLeft(0, ~std::uint64_t{0}, 1), 100'000'000);
 }
 
 }  // namespace
