@@ -30,6 +30,18 @@ std::string OneLine(std::string_view utf8) {
 
 std::string TerminalLine(std::string_view text) { return OneLine(TerminalText(text)); }
 
+std::string InertLines(std::string_view utf8) {
+  std::string lines;
+  while (!utf8.empty()) {
+    const size_t end = utf8.find('\n');
+    lines += OneLine(utf8.substr(0, end));
+    if (end == std::string_view::npos) break;
+    lines += '\n';
+    utf8.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 std::string ResultLines(const std::vector<ResultRow>& rows) {
   std::string lines;
   for (const ResultRow& row : rows) {

@@ -17,6 +17,10 @@ std::string OneLine(std::string_view utf8);
 // A text as one inert line for the terminal: OneLine(TerminalText(text)).
 std::string TerminalLine(std::string_view text);
 
+// `utf8` of several lines (the usage text, say) made inert line by line: each LF stays, each
+// line is written as OneLine writes it.
+std::string InertLines(std::string_view utf8);
+
 // One line per row, in order: its cells in UTF-8, TAB-separated, each ended by LF. Each cell
 // is written as TerminalLine writes it, so a row never spans two lines.
 std::string ResultLines(const std::vector<ResultRow>& rows);
