@@ -77,7 +77,12 @@ TEST_P(CliFaultEndlessSearch, GivesUpAfterItsPacedAttemptsWithStatus1) {
   const ProgramRun run = Run({"search", Utf8(u8"西游"), "--attempts", "3"}, &took);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "novelfetch: no answer from " + demo_.HostPort() + " after 3 attempts\n");
+  // One line, with why the last attempt failed.
+  EXPECT_TRUE(
+      run.err.starts_with("novelfetch: no answer from " + demo_.HostPort() + " after 3 attempts ("))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
   EXPECT_EQ(demo_.SearchPostCount(), GetParam().postsReachTheSite ? 3 : 0);
   EXPECT_GE(took, 2000);  // the second and third attempts waited for their turn
   EXPECT_LT(took, kHangBoundMs);
