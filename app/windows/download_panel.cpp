@@ -90,7 +90,14 @@ void DownloadPanel::AddProgressControls() {
 }
 
 void DownloadPanel::OnCreated() {
-  SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory());
+  IniProblem problem;
+  SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory(&problem));
+  if (problem.reason.empty()) return;
+  // Said once the panel is up: the notice's own loop must not run inside its creation.
+  QTimer::singleShot(0, this, [problem] {
+    ShowDownloadNotice("无法读取设置文件 " + problem.file + "（" + problem.reason +
+                       "），已改用默认的保存路径。");
+  });
 }
 
 void DownloadPanel::OnPositionChanged() { DockDownloadPanel(); }
