@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/command_line.h"
@@ -13,17 +17,24 @@
 #include "core/site_profile.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Site-sized buffers (pages up to the page limit, on up to four search workers at once) go
+  // back to the system when freed. Under glibc's sliding threshold they would stay in the
+  // workers' arenas: a search against a slow 30 MiB page peaked at 208 MiB instead of 152.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
   const ParsedCommandLine parsed =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.commandLine) {
-    std::fputs(parsed.output.c_str(), parsed.outputIsError ? stderr : stdout);
+    // The usage errors quote the arguments, which may hold anything.
+    std::fputs(InertLines(parsed.output).c_str(), parsed.outputIsError ? stderr : stdout);
     return parsed.exitStatus;
   }
   const CommandLine& commandLine = *parsed.commandLine;
   std::string error;
   std::optional<ProgramSettings> settings = SettingsFor(commandLine, &error);
   if (!settings) {
-    std::fprintf(stderr, "novelfetch: %s\n", error.c_str());
+    std::fprintf(stderr, "novelfetch: %s\n", OneLine(error).c_str());
     return kExitUsage;
   }
   const bool windows = commandLine.command == Command::kWindows;

@@ -30,17 +30,21 @@ struct ResolvedAddress {
   std::string link;               // the link found on the download page ("" none)
   bool bookPageAnswered = false;  // a page came back from the book page's address
   bool downloadPageAnswered = false;
+  // Why no link was found, in plain English ("" when one was): which page and what went
+  // wrong with it, e.g. "the book page: the page is larger than 32 MiB".
+  std::string failure;
 };
 
 // Reads the book page at `pageAddress` for the name of its download page (DownloadPagePattern),
 // reads that page (DownloadPageAddress) for the download link (DownloadLinkPattern), and gives
 // "http://" + the link with every occurrence of `bookName` (ASCII letter case ignored) replaced
-// by the encoded name. Two blocking GETs on the calling thread; a page that cannot be fetched
-// or lacks its pattern leaves that piece empty, so the worst outcome is "http://". Setting
-// `abort` ends a running page request.
+// by the encoded name. Two blocking GETs on the calling thread, each bounded by the page limit;
+// a page that cannot be fetched or lacks its pattern leaves that piece empty, so the worst
+// outcome is "http://". Setting `abort` ends a running page request, and a second one is then
+// not made. Never throws: a page that does not fit in memory is a page that cannot be fetched.
 ResolvedAddress ResolveAddress(const SiteProfile& profile, std::string_view pageAddress,
                                std::string_view bookName, const std::atomic<bool>* abort = nullptr);
 
-// ResolveAddress(...).address.
+// ResolveAddress(...).address: the resolution routine of mode (1).
 std::string ResolveDownloadAddress(const SiteProfile& profile, std::string_view pageAddress,
                                    std::string_view bookName);

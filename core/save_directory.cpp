@@ -17,9 +17,9 @@ std::string SaveDirectorySettingsFile() {
   return SettingsDirectory() + std::string(kPathSeparator) + std::string(kSaveDirectoryFileName);
 }
 
-std::string StoredSaveDirectory() {
+std::string StoredSaveDirectory(IniProblem* problem) {
   return ReadIniValue(SaveDirectorySettingsFile(), kSaveDirectorySection, kSaveDirectoryKey,
-                      DefaultSaveFolder());
+                      DefaultSaveFolder(), problem);
 }
 
 bool StoreSaveDirectory(std::string_view directory, std::string* failure) {

@@ -36,13 +36,19 @@ SearchOutcome SearchLoop::Run(const KeywordSource& keyword, const AttemptDone& a
   while (!cancelled_) {
     WaitForRoom();
     if (cancelled_) break;
+    // A page that came while the attempts waited for room ends the search: no more posts.
+    if (!slot_.Empty()) {
+      outcome.page = slot_.Finish(searchNumber_);
+      break;
+    }
     const std::int64_t attemptStart = timing_.now();
     StartAttempt(keyword ? keyword() : std::string());
     timing_.wait(current_, kAttemptWaitMs);
     if (cancelled_) break;
     ++outcome.attempts;
     if (attemptDone) attemptDone(outcome.attempts);
-    outcome.page = slot_.Read();
+    // The page is taken rather than copied: it may be as large as the page limit.
+    if (!slot_.Empty()) outcome.page = slot_.Finish(searchNumber_);
     if (!outcome.page.empty() || outcome.attempts == attemptLimit_) break;
     WaitUntil(attemptStart + kAttemptSpacingMs);
   }

@@ -60,8 +60,11 @@ class SearchLoop {
   SearchLoop& operator=(const SearchLoop&) = delete;
 
   // Runs one search: starts it in `slot` (emptying the page), then attempts until a page
-  // arrives, the limit is reached or Cancel() is called. Its workers still running at the end
-  // are told to stop and waited for (at most kWorkerStopGraceMs).
+  // arrives, the limit is reached or Cancel() is called. The page is taken out of `slot`
+  // (SearchPage::Finish: the slot is left empty and refuses the search's later answers). A
+  // page that arrives while the attempts wait for room ends the search without another post.
+  // Its workers still running at the end are told to stop and waited for (at most
+  // kWorkerStopGraceMs).
   SearchOutcome Run(const KeywordSource& keyword, const AttemptDone& attemptDone = {});
 
   // From work done inside Run's waits: the search ends at once, without another callback, and

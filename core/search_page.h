@@ -22,12 +22,21 @@ class SearchPage {
   // taken. Returns the new search's number.
   std::uint64_t BeginSearch();
   // A worker's answer to search `searchNumber`. Installed only while that search is the
-  // latest, and only when it is not empty: a failed attempt never wipes out a page that
-  // another attempt of the same search delivered. True when installed.
+  // latest and has not been finished, and only when it is not empty: a failed attempt never
+  // wipes out a page that another attempt of the same search delivered. True when installed.
   bool Deliver(std::uint64_t searchNumber, std::string text);
+
+  // True while there is no text (no copy is made).
+  bool Empty() const;
+
+  // Ends search `searchNumber` with the text it has (taken out, leaving ""): its later
+  // answers are refused, so a slow attempt that ends after the page has come never holds a
+  // second copy here. "" when that search is no longer the latest.
+  std::string Finish(std::uint64_t searchNumber);
 
  private:
   mutable std::mutex mutex_;
   std::string text_;
   std::uint64_t searchNumber_ = 0;
+  bool finished_ = false;  // the latest search has taken its page
 };

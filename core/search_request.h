@@ -29,8 +29,9 @@ SearchAttempt MakeSearchAttempt(const SiteProfile& profile, std::string_view key
 // when none came, why.
 struct SearchAnswer {
   std::string body;
-  std::string failure;  // plain English words
+  std::string failure;  // plain English words (PageFailureWords), "" when a body came
 };
 
 // The work of one attempt, on a worker: posts the form. Setting `abort` ends the transfer.
+// Never throws: a page past the page limit, or one that does not fit in memory, is no answer.
 SearchAnswer SearchRequest(const SearchAttempt& attempt, const std::atomic<bool>* abort = nullptr);

@@ -115,6 +115,12 @@ std::string_view Unstorable(std::string_view section, std::string_view key,
 // True for a line that the next one would run on from (the last line may lack its LF).
 bool LacksBreak(const IniLine& line) { return !line.ending.ends_with('\n'); }
 
+// Gives the last line, which lacks its LF, the break `eol`. A line whose content ends with a
+// CR (the file ended with two) gets CR LF: with LF alone that CR would read as the break.
+void EndLastLine(IniLine& line, const std::string& eol) {
+  line.ending = line.content.ends_with('\r') ? "\r\n" : eol;
+}
+
 // The file's own line break, or LF for a file that has none yet.
 std::string LineBreakOf(const std::vector<IniLine>& lines) {
   for (const IniLine& line : lines) {
@@ -129,7 +135,7 @@ void StoreValue(std::vector<IniLine>& lines, std::string_view section, std::stri
   const std::string keyLine = std::string(key) + "=" + Written(value);
   const auto body = FindSection(lines, section);
   if (!body) {
-    if (!lines.empty() && LacksBreak(lines.back())) lines.back().ending = eol;
+    if (!lines.empty() && LacksBreak(lines.back())) EndLastLine(lines.back(), eol);
     lines.push_back({"[" + std::string(section) + "]", eol});
     lines.push_back({keyLine, eol});
     return;
@@ -143,7 +149,7 @@ void StoreValue(std::vector<IniLine>& lines, std::string_view section, std::stri
   // A new key goes after the section's last line that holds anything, before blank lines.
   size_t at = end;
   while (at > *body && TrimBlanks(lines[at - 1].content).empty()) --at;
-  if (at > 0 && LacksBreak(lines[at - 1])) lines[at - 1].ending = eol;
+  if (at > 0 && LacksBreak(lines[at - 1])) EndLastLine(lines[at - 1], eol);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), IniLine{keyLine, eol});
 }
 

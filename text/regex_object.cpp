@@ -23,10 +23,12 @@ constexpr std::string_view kQuoteToken = "#\xD2\xFD\xBA\xC5";  // "#引号"
 constexpr uint32_t kMatchLimit = 2'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
-// One runaway candidate is skipped; a page on which a second one runs away has changed its
-// markup, and the search fails as a whole rather than pay for every row (each runaway costs
-// about two limits' worth: the unanchored attempt, then the anchored one that finds it).
-constexpr int kMaxSkippedMatches = 1;
+// A runaway candidate is skipped while the runaways stay few beside the matches found so far:
+// one, and one more for every kMatchesPerSkip matches. A page on which they outrun the matches
+// has changed its markup, and the search fails as a whole rather than pay for every row (each
+// runaway costs about two limits' worth: the unanchored attempt, then the anchored one that
+// finds it), so a page without a match gives up at its second runaway.
+constexpr int kMatchesPerSkip = 4;
 
 struct CodeFree {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -365,7 +367,8 @@ struct RegexObject::State {
       PCRE2_SIZE runaway = from;
       if (RanAway(rc) && flags == 0) rc = matcher.FindRunaway(from, &runaway);
       if (RanAway(rc)) {
-        if (++skipped > kMaxSkippedMatches) return false;
+        const auto found = static_cast<int>(offsets.size() / Stride());
+        if (++skipped > 1 + found / kMatchesPerSkip) return false;
         from = matcher.Next(runaway);
         flags = 0;
         continue;

@@ -5,7 +5,8 @@
 // throws: a rejected pattern leaves the object as before any search (count 0, ""). A match
 // limit stops catastrophic backtracking one match at a time: a candidate match that runs away
 // is skipped (SkippedMatches counts it) and the search goes on after it, so one bad row stays
-// one bad row; a search in which a second candidate runs away fails as a whole.
+// one bad row. Skips are allowed one, plus one for every four matches found before: a search
+// whose runaways outrun that fails as a whole (a page without a match at its second runaway).
 
 #include <functional>
 #include <memory>

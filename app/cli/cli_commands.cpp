@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -39,10 +40,12 @@ constexpr std::chrono::milliseconds kWorkerGrace{3000};
 // What ResolveDownloadAddress gives when neither page led to a link.
 constexpr std::string_view kNoResolvedAddress = "http://";
 
-// A command's outcome, in UTF-8: what to print, or why it failed and the exit status then.
+// A command's outcome, in UTF-8: what to print, or why it failed and the exit status then; and
+// lines for stderr that do not make it fail.
 struct JobResult {
   std::string output;
   std::string failure;
+  std::vector<std::string> warnings = {};
   int failureStatus = kExitJobFailed;
 };
 
@@ -90,6 +93,7 @@ struct AddressResult {
 struct SearchResult {
   std::vector<ResultRow> rows;
   std::string failure;
+  int skipped = 0;  // results whose markup made the pattern run away
 };
 
 std::string Quoted(std::string_view text) { return "\"" + TerminalText(text) + "\""; }
@@ -113,8 +117,19 @@ SearchResult SearchRows(const SiteProfile& profile, const std::string& keyword, 
   }
   RegexObject regex;
   result.rows = CutResultRows(regex, profile.resultPattern, outcome.page);
-  if (result.rows.empty()) result.failure = "no result for " + Quoted(keyword);
+  result.skipped = regex.SkippedMatches();
+  if (!result.rows.empty()) return result;
+  result.failure = "no result for " + Quoted(keyword);
+  // The rows that ran away outnumbered the good ones, and the search gave up on the page.
+  if (result.skipped > 0) result.failure += ": the page's markup made the pattern run away";
   return result;
+}
+
+// The warning for results left out of a search that still gave rows.
+std::vector<std::string> SkippedWarnings(const SearchResult& found) {
+  if (found.skipped == 0) return {};
+  return {Plural(found.skipped, "result") + " skipped: " + (found.skipped == 1 ? "its" : "their") +
+          " markup made the pattern run away"};
 }
 
 AddressResult ComputeAddress(const SiteProfile& profile, std::string_view name,
@@ -130,12 +145,13 @@ AddressResult ComputeAddress(const SiteProfile& profile, std::string_view name,
 
 AddressResult ReadAddress(const SiteProfile& profile, std::string_view pageAddress,
                           std::string_view name) {
-  std::string address = ResolveDownloadAddress(profile, pageAddress, name);
-  if (address == kNoResolvedAddress) {
+  ResolvedAddress resolved = ResolveAddress(profile, pageAddress, name);
+  if (resolved.address == kNoResolvedAddress) {
     return {"", "no download address for " + Quoted(name) + " on the pages from " +
-                    Quoted(pageAddress)};
+                    Quoted(pageAddress) +
+                    (resolved.failure.empty() ? "" : " (" + resolved.failure + ")")};
   }
-  return {std::move(address), ""};
+  return {std::move(resolved.address), ""};
 }
 
 JobResult PrintAddress(const AddressResult& found) {
@@ -191,7 +207,8 @@ JobResult SaveBook(const CommandLine& commandLine, std::string_view address,
 JobResult Search(const CommandLine& commandLine, const SiteProfile& profile) {
   const SearchResult found = SearchRows(profile, commandLine.arguments[0], commandLine.attempts);
   if (!found.failure.empty()) return Failed(found.failure);
-  return {commandLine.json ? ResultJson(found.rows) : ResultLines(found.rows), ""};
+  return {commandLine.json ? ResultJson(found.rows) : ResultLines(found.rows), "",
+          SkippedWarnings(found)};
 }
 
 JobResult Get(const CommandLine& commandLine, const SiteProfile& profile) {
@@ -208,8 +225,10 @@ JobResult Get(const CommandLine& commandLine, const SiteProfile& profile) {
   const AddressResult address = commandLine.mode == 2
                                     ? ComputeAddress(profile, name, row[kColumnDate])
                                     : ReadAddress(profile, row[kColumnPageAddress], name);
-  if (!address.failure.empty()) return Failed(address.failure);
-  return SaveBook(commandLine, address.address, name);
+  JobResult result = address.failure.empty() ? SaveBook(commandLine, address.address, name)
+                                             : Failed(address.failure);
+  result.warnings = SkippedWarnings(found);
+  return result;
 }
 
 std::string CheckJson(const SiteCheck& check) {
@@ -281,13 +300,26 @@ JobResult RunJob(const CommandLine& commandLine, const SiteProfile& profile) {
   return Failed("no command to run");
 }
 
+// The job with running out of memory as its failure: a site's data past what the machine
+// can hold ends the command with a reason, never with an uncaught std::bad_alloc.
+JobResult RunJobBounded(const CommandLine& commandLine, const SiteProfile& profile) {
+  try {
+    return RunJob(commandLine, profile);
+  } catch (const std::bad_alloc&) {
+    return Failed("out of memory: the site's data did not fit");
+  }
+}
+
 }  // namespace
 
 int RunCommand(const CommandLine& commandLine, const SiteProfile& profile) {
   WebGlobalInit();
   ApplySiteProfile(profile);
-  const JobResult result = RunJob(commandLine, profile);
+  const JobResult result = RunJobBounded(commandLine, profile);
   StopAllWorkers(kWorkerGrace);
+  for (const std::string& warning : result.warnings) {
+    std::fprintf(stderr, "novelfetch: %s\n", OneLine(warning).c_str());
+  }
   // A check prints its steps whether or not they all held.
   if (!result.failure.empty() && result.output.empty()) {
     std::fprintf(stderr, "novelfetch: %s\n", OneLine(result.failure).c_str());
@@ -308,8 +340,13 @@ int RunCommand(const CommandLine& commandLine, const SiteProfile& profile) {
 std::string DefaultSaveDirectory() {
   // Not StoredSaveDirectory(): without a saved folder the terminal's default is the current
   // folder, not the desktop.
-  const std::string saved =
-      ReadIniValue(SaveDirectorySettingsFile(), kSaveDirectorySection, kSaveDirectoryKey, "");
+  IniProblem problem;
+  const std::string saved = ReadIniValue(SaveDirectorySettingsFile(), kSaveDirectorySection,
+                                         kSaveDirectoryKey, "", &problem);
+  if (!problem.reason.empty()) {
+    std::fprintf(stderr, "novelfetch: warning: %s: %s; the current folder is used\n",
+                 TerminalLine(problem.file).c_str(), TerminalLine(problem.reason).c_str());
+  }
   if (!saved.empty()) {
     // The windows run in the program's folder, so a relative folder is taken from there.
     if (NativePath(saved).is_relative()) {

@@ -14,5 +14,7 @@ int RunCommand(const CommandLine& commandLine, const SiteProfile& profile);
 
 // Where --dir points when it is not given: the save directory kept in "To configure.ini" in
 // the settings folder, else the current folder (with a trailing separator, or "" when its
-// name does not fit code page 936, which also means the current folder).
+// name does not fit code page 936, which also means the current folder). A "To configure.ini"
+// that is there but cannot be read (a folder, a pipe, a device, over 1 MiB) counts as missing
+// and gives one warning line on stderr.
 std::string DefaultSaveDirectory();

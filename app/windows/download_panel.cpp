@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/windows/download_notice.h"
@@ -88,13 +89,20 @@ void DownloadPanel::AddProgressControls() {
 }
 
 void DownloadPanel::OnCreated() {
-  SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory());
+  IniProblem problem;
+  SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory(&problem));
   // In place before it shows: the window manager maps it where it stands.
   DockDownloadPanel();
   // A new search puts the last download's line away; pressed comes before the search runs.
   if (auto* search = qobject_cast<QAbstractButton*>(FindControl(kMainWindow, kMainSearchButton))) {
     connect(search, &QAbstractButton::pressed, this, [] { ClearDownloadOutcome(); });
   }
+  if (problem.reason.empty()) return;
+  // Said once the panel is up: the notice's own loop must not run inside its creation.
+  QTimer::singleShot(0, this, [problem] {
+    ShowDownloadNotice("无法读取设置文件 " + problem.file + "（" + problem.reason +
+                       "），已改用默认的保存路径。");
+  });
 }
 
 void DownloadPanel::OnPositionChanged() { DockDownloadPanel(); }

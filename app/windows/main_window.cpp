@@ -145,12 +145,14 @@ void MainWindow::OnFirstActivated() {
   // windows; with their frames known now, it goes against the edge again.
   DockDownloadPanel();
   if (!notes_.Empty()) ShowSettingsNotes(notes_);
+  // The temporary folder is shared with every user: the marker counts only as the user's own
+  // regular file, and a write replaces whatever another user planted at its name.
   const std::string marker = FirstRunMarker();
-  if (ReadIniValue(marker, ".", ".", "0") != "0") return;
+  if (ReadIniValue(marker, ".", ".", "0", IniAccess::kSharedFolder) != "0") return;
   NoticeOptions options;
   options.timeoutMs = kFirstRunNoticeMs;
   ShowTimedNotice(kFirstRunNotice, options);
-  WriteIniValue(marker, ".", ".", "1");
+  WriteIniValue(marker, ".", ".", "1", IniAccess::kSharedFolder);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/windows/progress_text.h"
 #include "app/windows/window_download.h"
 #include "app/windows/window_names.h"
+#include "core/book_address.h"
 #include "core/save_book.h"
 #include "sys/qt_text.h"
 #include "sys/window_layer.h"
@@ -62,6 +63,26 @@ void NewDownloadDialog::OnDownloadClicked() {
   if (saved.failure == SaveFailure::kCancelled) return;
   if (!saved.Saved()) return ShowDownloadNotice(SaveFailureNotice(saved));
   DestroyWindow(kNewDownloadDialog);
+}
+
+void NewDownloadDialog::ShowAddressComing() {
+  auto* box = qobject_cast<QLineEdit*>(FindControl(kNewDownloadDialog, kDialogAddressBox));
+  box->clear();
+  box->setModified(false);
+  box->setPlaceholderText(ToQString(kDialogAddressComing));
+  box->setToolTip({});
+  setWindowTitle(ToQString(kDialogCaption));
+}
+
+void NewDownloadDialog::ShowAddress(const ResolvedAddress& resolved) {
+  auto* box = qobject_cast<QLineEdit*>(FindControl(kNewDownloadDialog, kDialogAddressBox));
+  box->setPlaceholderText({});
+  // What the user typed while the pages were read stands.
+  if (box->isModified()) return;
+  SetControlText(kNewDownloadDialog, kDialogAddressBox, resolved.address);
+  const bool found = resolved.failure.empty();
+  box->setToolTip(found ? QString() : ToQString("未获取到下载地址：" + resolved.failure));
+  setWindowTitle(ToQString(found ? kDialogCaption : kDialogNoAddressCaption));
 }
 
 bool NewDownloadDialog::OnCanClose() {

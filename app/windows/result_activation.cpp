@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include <QObject>
+
+#include "app/windows/address_request.h"
 #include "app/windows/globals.h"
+#include "app/windows/new_download_dialog.h"
 #include "app/windows/window_names.h"
 #include "core/book_address.h"
 #include "sys/window_layer.h"
@@ -22,16 +26,46 @@ void AddComputedAddress(int row, const SiteProfile& profile) {
   SetCell(kDownloadPanel, kPanelList, g_panelRow, 1, address);
 }
 
+NewDownloadDialog* Dialog() {
+  return qobject_cast<NewDownloadDialog*>(FindFormWindow(kNewDownloadDialog));
+}
+
+// Opens NewDownloadDialog, or brings the open one forward without taking the keyboard focus
+// from where the user is (the result list, moving with the arrow keys).
+NewDownloadDialog* OpenDialog() {
+  if (NewDownloadDialog* open = Dialog()) {
+    open->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (open->isMinimized()) {
+      open->showNormal();
+    } else {
+      open->show();
+    }
+    open->raise();
+    open->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    return open;
+  }
+  LoadWindow(kNewDownloadDialog, kMainWindow);
+  NewDownloadDialog* dialog = Dialog();
+  // Closing the dialog (or the window that owns it) stops the request that would fill it; a
+  // dialog opened meanwhile keeps its own.
+  QObject::connect(dialog, &QObject::destroyed, [] {
+    if (!IsLoaded(kNewDownloadDialog)) StopAddressRequest();
+  });
+  return dialog;
+}
+
+// The dialog opens at once with the name and the directory; the address follows from a
+// worker, and a move to another row meanwhile supersedes it.
 void FillNewDownload(int row, const SiteProfile& profile) {
   const std::string name = ResultCell(row, kColumnName);
-  LoadWindow(kNewDownloadDialog, kMainWindow);
-  // Blocks the window thread for the two page requests.
-  const std::string address =
-      ResolveDownloadAddress(profile, ResultCell(row, kColumnPageAddress), name);
-  SetControlText(kNewDownloadDialog, kDialogAddressBox, address);
+  const std::string pageAddress = ResultCell(row, kColumnPageAddress);
+  OpenDialog()->ShowAddressComing();
   SetControlText(kNewDownloadDialog, kDialogNameBox, name);
   SetControlText(kNewDownloadDialog, kDialogDirectoryBox,
                  ControlText(kDownloadPanel, kPanelDirectoryBox));
+  StartAddressRequest(profile, pageAddress, name, [](const ResolvedAddress& resolved) {
+    if (NewDownloadDialog* dialog = Dialog()) dialog->ShowAddress(resolved);
+  });
 }
 
 }  // namespace

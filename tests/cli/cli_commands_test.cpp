@@ -160,7 +160,11 @@ TEST_F(CliSearch, ARefusingSiteGives1AfterTheAttempts) {
   const ProgramRun run = Run({"search", U8(u8"西游"), "--attempts", "2"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "novelfetch: no answer from " + Host() + " after 2 attempts\n");
+  // The last attempt's failure in libcurl's words follows.
+  EXPECT_TRUE(run.err.starts_with("novelfetch: no answer from " + Host() +
+                                  " after 2 attempts (could not connect to the server: "))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
 }
 
 TEST_F(CliSearch, EmptyAnswersAreTriedAgain) {

@@ -53,4 +53,26 @@ TEST(CliResultOutput, OneLineWritesTabsAndLineBreaksAsSpaces) {
   EXPECT_EQ(OneLine("a\tb\rc\nd\r\n"), "a b c d  ");
 }
 
+// What a site can put into a name to drive a terminal (a clipboard write, a screen clear, a
+// link, CSI and OSC in their one-byte C1 forms) arrives as U+FFFD in every line.
+TEST(CliResultOutput, ControlCharactersBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  EXPECT_EQ(OneLine("\x1B]52;c;aGk=\x07x"), r + "]52;c;aGk=" + r + "x");
+  EXPECT_EQ(OneLine("\x1B[2J\x7F\x01"), r + "[2J" + r + r);
+  EXPECT_EQ(OneLine("\xC2\x9B"
+                    "31m\xC2\x9D"
+                    "0;t\xC2\x9C"),
+            r + "31m" + r + "0;t" + r);
+  EXPECT_EQ(OneLine("\xC2\xA0\xE7\xBA\xA2\xF0\x9F\x93\x96"),
+            "\xC2\xA0\xE7\xBA\xA2\xF0\x9F\x93\x96");  // no control: kept
+  // Bytes that are no UTF-8 (a lone CSI byte, a cut sequence, an overlong form) go too.
+  EXPECT_EQ(OneLine("\x9B"
+                    "31m\xE7\xBA"),
+            r + "31m" + r + r);
+  EXPECT_EQ(OneLine("\xC0\x9B\xED\xA0\x80\xFF"), r + r + r + r + r + r);
+  EXPECT_EQ(InertLines("usage\n  \x1B[2Jx\t\n"), "usage\n  " + r + "[2Jx \n");
+  EXPECT_EQ(InertLines("no break"), "no break");
+  EXPECT_EQ(JsonString("\x1B]8;;\x07"), "\"\\u001b]8;;\\u0007\"");
+}
+
 }  // namespace

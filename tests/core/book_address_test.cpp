@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "tests/support/raw_http_server.h"
 #include "text/code_page.h"
 #include "text/regex_object.h"
+#include "web/web_settings.h"
 
 namespace {
 
@@ -126,6 +129,55 @@ TEST(ResolveDownloadAddress, ABookPageWithoutTheLinkAsksForAnUnnamedDownloadPage
             "http://");
   ASSERT_EQ(site.RequestCount(), 2u);
   EXPECT_EQ(site.Requests()[1].RequestLine(), "GET /txt/.html HTTP/1.1");
+}
+
+// A resolution that finds no link says which page let it down and why; the second page is
+// still asked for (the wire stays as it was) unless the resolution was stopped.
+TEST(ResolveAddress, SaysWhyNoLinkCame) {
+  const WebSettings saved = CurrentWebSettings();
+  WebSettings settings = saved;
+  settings.maxPageBytes = std::uint64_t{1} << 20;
+  SetWebSettings(settings);
+  const std::string bookPage =
+      "<ul><li class=\"downAddress_li\"><a href=\"/txt/d42.html\" title=\"x\">";
+  nf_test::RawHttpServer plain(nf_test::HttpResponse(200, "<html>nothing here</html>"));
+  nf_test::RawHttpServer huge(nf_test::HttpResponse(200, std::string((1 << 20) + 1, ' ')));
+  nf_test::RawHttpServer named(nf_test::HttpResponse(200, bookPage));
+  nf_test::RefusingPort refusing;
+  const std::string refused = "127.0.0.1:" + std::to_string(refusing.Port());
+  struct Case {
+    const char* name;
+    std::string bookPage;  // its address
+    std::string novelHost;
+    std::string failure;  // the start of it
+  };
+  const Case cases[] = {
+      {"BookPageTooLarge", huge.Url("/txt/1.html"), plain.HostPort(),
+       "the book page: the page is larger than 1 MiB"},
+      {"BookPageRefused", "http://" + refused + "/txt/1.html", plain.HostPort(),
+       "the book page: could not connect to the server"},
+      {"NoDownloadPageNamed", plain.Url("/txt/1.html"), plain.HostPort(),
+       "the book page names no download page"},
+      {"DownloadPageTooLarge", named.Url("/txt/1.html"), huge.HostPort(),
+       "the download page: the page is larger than 1 MiB"},
+      {"NoLink", named.Url("/txt/1.html"), plain.HostPort(),
+       "the download page holds no download link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResolvedAddress resolved = ResolveAddress(WithHosts(c.novelHost), c.bookPage, "abc");
+    EXPECT_EQ(resolved.address, "http://");
+    EXPECT_TRUE(resolved.failure.starts_with(c.failure)) << resolved.failure;
+  }
+  SetWebSettings(saved);
+
+  const size_t asked = plain.RequestCount();
+  const std::atomic<bool> stop{true};
+  const ResolvedAddress stopped =
+      ResolveAddress(WithHosts(plain.HostPort()), plain.Url("/txt/1.html"), "abc", &stop);
+  EXPECT_EQ(stopped.address, "http://");
+  EXPECT_FALSE(stopped.failure.empty());
+  EXPECT_LE(plain.RequestCount(), asked + 1);  // no second page after the stop
 }
 
 }  // namespace

@@ -148,6 +148,32 @@ TEST(SearchLoop, AFifthPostStartsOnceOneOfTheFourHasEnded) {
   EXPECT_EQ(site.Starts(), (std::vector<std::int64_t>{0, 1000, 2000, 3000, 6000}));
 }
 
+TEST(SearchLoop, APageThatComesWhileFourPostsRunEndsTheSearchWithoutAFifth) {
+  FakeSite site;
+  // The first post answers after 6 s; the others hold.
+  site.answerAfterMs = [](int n) { return n == 1 ? std::int64_t{6000} : std::int64_t{-1}; };
+  site.body = [](int n) { return n == 1 ? std::string("page") : std::string(); };
+  const SearchOutcome outcome = RunSearch(site);
+  EXPECT_EQ(outcome.page, "page");
+  EXPECT_EQ(outcome.attempts, kMaxAttemptsInFlight);
+  EXPECT_EQ(site.Starts(), (std::vector<std::int64_t>{0, 1000, 2000, 3000}));
+  EXPECT_EQ(site.clock.Now(), 6000);
+}
+
+// The page is taken out of the slot, not copied: a page as large as the page limit is held
+// once (the slot refuses the search's later answers: SearchPage's own test).
+TEST(SearchLoop, TakesThePageOutOfTheSlot) {
+  FakeSite site;
+  site.answerAfterMs = [](int n) { return n == 1 ? std::int64_t{1500} : std::int64_t{-1}; };
+  SearchPage slot;
+  SearchLoop loop(slot, Profile(), site.Timing(), 0, site.Poster());
+  const SearchOutcome outcome = loop.Run([] { return std::string("ab"); });
+  EXPECT_EQ(outcome.page, "<html>page</html>");
+  EXPECT_EQ(outcome.attempts, 2);
+  EXPECT_EQ(site.Starts(), (std::vector<std::int64_t>{0, 1000}));
+  EXPECT_TRUE(slot.Empty());
+}
+
 TEST(SearchLoop, CancelEndsTheSearchAtOnceAndStopsItsPosts) {
   FakeSite site;
   site.answerAfterMs = [](int) { return std::int64_t{-1}; };

@@ -42,6 +42,22 @@ TEST(SearchPage, DeliverTakesOnlyNonEmptyAnswersOfTheLatestSearch) {
   EXPECT_EQ(page.Read(), "更新的");
 }
 
+TEST(SearchPage, FinishTakesThePageAndRefusesTheSearchsLaterAnswers) {
+  SearchPage page;
+  const std::uint64_t search = page.BeginSearch();
+  EXPECT_TRUE(page.Empty());
+  ASSERT_TRUE(page.Deliver(search, "第一页"));
+  EXPECT_FALSE(page.Empty());
+  EXPECT_EQ(page.Finish(search), "第一页");
+  EXPECT_TRUE(page.Empty());
+  EXPECT_FALSE(page.Deliver(search, "迟到的"));
+  EXPECT_TRUE(page.Empty());
+  EXPECT_EQ(page.Finish(search - 1), "");  // no longer the latest search
+  const std::uint64_t next = page.BeginSearch();
+  EXPECT_TRUE(page.Deliver(next, "下一次"));
+  EXPECT_EQ(page.Read(), "下一次");
+}
+
 // Workers replace the page while the window thread reads it: every read sees one whole page.
 TEST(SearchPage, ReadersNeverSeeAHalfReplacedPage) {
   SearchPage page;

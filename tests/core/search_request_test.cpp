@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "core/page_failure.h"
 #include "demo/demo_site.h"
 #include "tests/support/raw_http_server.h"
 #include "text/code_page.h"
+#include "web/web_settings.h"
 
 namespace {
 
@@ -48,12 +51,56 @@ TEST(SearchRequest, AnyBodyIsAnAnswer) {
     EXPECT_EQ(answer.body, body);
     EXPECT_EQ(answer.failure, "");
   }
+}
+
+// A post that brings no page says why, in words the command line prints after the attempts.
+TEST(SearchRequest, NoAnswerSaysWhy) {
+  const WebSettings saved = CurrentWebSettings();
+  WebSettings settings = saved;
+  settings.maxPageBytes = std::uint64_t{1} << 20;
+  SetWebSettings(settings);
+  const std::string overLimit((1 << 20) + 1, 'x');
   nf_test::RawHttpServer empty(nf_test::HttpResponse(200, ""));
-  EXPECT_EQ(SearchRequest(MakeSearchAttempt(ProfileFor(empty.HostPort()), "a", 1)).body, "");
+  nf_test::RawHttpServer notFound(nf_test::HttpResponse(404, ""));
+  nf_test::RawHttpServer announced(nf_test::HttpResponse(200, overLimit));
+  nf_test::RawHttpServer unannounced(nf_test::HttpResponse(200, overLimit, {}, false));
   nf_test::RefusingPort refusing;
-  const SearchAnswer refused = SearchRequest(
-      MakeSearchAttempt(ProfileFor("127.0.0.1:" + std::to_string(refusing.Port())), "a", 1));
-  EXPECT_EQ(refused.body, "");
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string failure;  // the start of the words
+  };
+  const Case cases[] = {
+      {"EmptyBody", empty.HostPort(), "the site sent an empty page"},
+      {"EmptyNotFound", notFound.HostPort(), "the site sent an empty page (HTTP 404)"},
+      {"AnnouncedPastTheLimit", announced.HostPort(), "the page is larger than 1 MiB"},
+      {"SentPastTheLimit", unannounced.HostPort(), "the page is larger than 1 MiB"},
+      {"Refused", "127.0.0.1:" + std::to_string(refusing.Port()),
+       "could not connect to the server: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SearchAnswer answer = SearchRequest(MakeSearchAttempt(ProfileFor(c.host), "a", 1));
+    EXPECT_EQ(answer.body, "");
+    EXPECT_TRUE(answer.failure.starts_with(c.failure)) << answer.failure;
+  }
+  SetWebSettings(saved);
+}
+
+TEST(PageFailureWords, SayTheLimitInMiBOrBytes) {
+  const WebSettings saved = CurrentWebSettings();
+  WebSettings settings = saved;
+  const FetchFailure tooLarge{TransferFailure::kTooLarge, "the body grew past the limit", 200};
+  settings.maxPageBytes = std::uint64_t{32} << 20;
+  SetWebSettings(settings);
+  EXPECT_EQ(PageFailureWords(tooLarge), "the page is larger than 32 MiB");
+  settings.maxPageBytes = 1000;
+  SetWebSettings(settings);
+  EXPECT_EQ(PageFailureWords(tooLarge), "the page is larger than 1000 bytes");
+  SetWebSettings(saved);
+  EXPECT_EQ(PageFailureWords({TransferFailure::kTooLarge, "out of memory", 200}),
+            "the page did not fit in memory");
+  EXPECT_EQ(PageFailureWords({TransferFailure::kStalled, "", 0}), "the server stopped sending");
 }
 
 }  // namespace

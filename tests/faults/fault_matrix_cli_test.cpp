@@ -80,10 +80,12 @@ TEST_P(CliFaultEndlessSearch, GivesUpAfterItsAttemptsWithStatus1) {
   const ProgramRun run = Run({"search", Utf8(u8"西游"), "--attempts", "1"}, &took);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+  // One line, with why the attempt failed.
   EXPECT_TRUE(
-      run.err.starts_with("novelfetch: no answer from " + demo_.HostPort() + " after 1 attempt"))
+      run.err.starts_with("novelfetch: no answer from " + demo_.HostPort() + " after 1 attempt ("))
       << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
   EXPECT_EQ(demo_.SearchPostCount(), GetParam().postsReachTheSite ? 1 : 0);
   EXPECT_LT(took, kHangBoundMs);
 }

@@ -260,6 +260,7 @@ class DownloadFaultFixture : public DownloadSideOnDemo {
     Click(kDownloadPanel, kPanelModePages);
     ClickRow(ResultList(), resultRow);
     ASSERT_TRUE(IsLoaded(kNewDownloadDialog));
+    ASSERT_TRUE(WaitForAddress());
   }
 
   // Presses the front's "下载"; returns how long the handler took.

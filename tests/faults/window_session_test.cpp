@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/windows/address_request.h"
 #include "app/windows/window_names.h"
 #include "core/save_directory.h"
 #include "demo/demo_site.h"
@@ -89,6 +90,7 @@ TEST_F(WindowSession, SearchesSavesInBothModesAndEnds) {
         Click(kDownloadPanel, kPanelModePages);
         ClickRow(kMainWindow, kMainResultList, 0);
         ASSERT_TRUE(IsLoaded(kNewDownloadDialog));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !AddressRequestRunning(); }, 10'000));
         Click(kNewDownloadDialog, kDialogDownloadButton);
         EXPECT_FALSE(IsLoaded(kNewDownloadDialog));
       },

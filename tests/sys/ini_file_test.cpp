@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"add_after_unterminated_line", "[T]\nB=2", "S", "K", "v", "[T]\nB=2\n[S]\nK=v\n"},
         WriteCase{"add_after_a_line_ended_by_cr_alone", "[S]\nA=1\r", "S", "K", "v",
                   "[S]\nA=1\nK=v\n"},
+        // The first CR belongs to the line: LF alone after it would make it the break.
+        WriteCase{"add_after_a_line_ended_by_two_crs", "[T]\nB=2\r\r", "S", "K", "v",
+                  "[T]\nB=2\r\r\n[S]\nK=v\n"},
         WriteCase{"add_section_crlf", "[T]\r\nB=2\r\n", "S", "K", "v",
                   "[T]\r\nB=2\r\n[S]\r\nK=v\r\n"},
         WriteCase{"empty_value", "[S]\nK=x\n", "S", "K", "", "[S]\nK=\n"},

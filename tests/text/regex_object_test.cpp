@@ -520,6 +520,52 @@ TEST(ResultPattern, RunawayRowsAreSkippedAndTheOthersKept) {
   }
 }
 
+// A real page with several long introductions among many good rows keeps every good row: the
+// runaways allowed grow with the matches found (one, and one more for every four found). The
+// same runaways ahead of too few matches make the search give up.
+TEST(ResultPattern, SkipsGrowWithTheRowsFound) {
+  Book runaway = kBooks[0];
+  runaway.title = "runaway";
+  runaway.intro = std::string(4 << 20, 'x');
+  struct Case {
+    const char* name;
+    std::vector<int> goodRowsBefore;  // good rows, then a runaway, for each entry
+    int goodRowsAfter;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"ThreeAmongSeventeen", {8, 4, 4}, 1, true},
+      {"TwoAfterFour", {4, 0}, 2, true},
+      {"TwoAfterThree", {3, 0}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string page;
+    int good = 0;
+    const auto addGood = [&](int count) {
+      for (int i = 0; i < count; ++i) page += ResultBlock(kBooks[good++ % 2]) + "\r\n        ";
+    };
+    for (const int before : c.goodRowsBefore) {
+      addGood(before);
+      page += ResultBlock(runaway) + "\r\n        ";
+    }
+    addGood(c.goodRowsAfter);
+    const std::string cleaned = TextReplaceAll(TextReplaceAll(page, "<em>", ""), "</em>", "");
+    RegexObject regex;
+    if (!c.kept) {
+      EXPECT_FALSE(regex.Search(kResultPattern, cleaned));
+      ExpectNoResults(regex);
+      continue;
+    }
+    ASSERT_TRUE(regex.Search(kResultPattern, cleaned));
+    EXPECT_EQ(regex.SkippedMatches(), static_cast<int>(c.goodRowsBefore.size()));
+    ASSERT_EQ(regex.MatchCount(), good);
+    for (int n = 1; n <= good; ++n) {
+      EXPECT_EQ(regex.SubmatchText(n, kColumnName + 1), kBooks[(n - 1) % 2].name) << n;
+    }
+  }
+}
+
 // A runaway candidate among others that are no match: the search goes on after it and finds
 // the match beyond.
 TEST(RegexObject, RunawayCandidateSkippedBeforeALaterMatch) {

@@ -12,11 +12,18 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/windows/address_request.h"
 #include "app/windows/window_names.h"
 #include "core/save_directory.h"
 #include "sys/paths.h"
 #include "tests/windows/main_window_fixture.h"
 #include "text/code_page.h"
+
+// Mode (1) reads the site's pages on a worker: waits until the address asked for last has
+// reached the dialog (or was dropped). False when it took longer than `limitMs`.
+inline bool WaitForAddress(int limitMs = 10'000) {
+  return QTest::qWaitFor([] { return !AddressRequestRunning(); }, limitMs);
+}
 
 class DownloadSideOnDemo : public MainWindowOnDemo {
  protected:

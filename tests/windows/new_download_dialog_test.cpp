@@ -129,6 +129,7 @@ TEST_F(DialogDownload, WritesExactlyTheBytesServedAndCloses) {
   Search("红楼梦");
   ClickRow(ResultList(), 0);  // mode (1) fills the dialog
   ASSERT_TRUE(IsLoaded(kNewDownloadDialog));
+  ASSERT_TRUE(WaitForAddress());
   books_.Write(GbkToUtf8("红楼梦.txt"), "an earlier file");
   Click(kNewDownloadDialog, kDialogDownloadButton);
   EXPECT_EQ(SavedFile("红楼梦"), BookBytes(Book("红楼梦")));
@@ -141,6 +142,7 @@ TEST_F(DialogDownload, WritesExactlyTheBytesServedAndCloses) {
 TEST_F(DialogDownload, UsesTheBoxesAsTheUserCorrectedThem) {
   Search("红楼梦");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   SetControlText(kNewDownloadDialog, kDialogAddressBox, FileAddress("西游记"));
   SetControlText(kNewDownloadDialog, kDialogNameBox, "西游");
   // No trailing separator: the file still goes inside the folder.
@@ -153,6 +155,7 @@ TEST_F(DialogDownload, UsesTheBoxesAsTheUserCorrectedThem) {
 TEST_F(DialogDownload, AFailedDownloadKeepsTheEarlierFileAndTheDialogOpen) {
   Search("红楼梦");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   books_.Write(GbkToUtf8("红楼梦.txt"), "the good copy");
   DemoSiteOptions options;
   options.downloadStatus = 404;
@@ -171,6 +174,7 @@ TEST_F(DialogDownload, AFailedDownloadKeepsTheEarlierFileAndTheDialogOpen) {
 TEST_F(DialogDownload, AFailedWriteIsReportedAndTheDialogStays) {
   Search("红楼梦");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   SetControlText(kNewDownloadDialog, kDialogDirectoryBox, books_.Text() + "missing/");
   Click(kNewDownloadDialog, kDialogDownloadButton);
   ASSERT_EQ(notices_.Seen().size(), 1u);

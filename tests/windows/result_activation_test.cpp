@@ -8,9 +8,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 
+#include "app/windows/address_request.h"
 #include "app/windows/globals.h"
 #include "app/windows/new_download_dialog.h"
+#include "sys/qt_text.h"
+#include "sys/worker.h"
 #include "tests/windows/download_fixture.h"
 
 namespace {
@@ -104,6 +109,7 @@ void ExpectDialog(const std::string& address, const std::string& name,
 TEST_F(PagesMode, FillsTheDialogWithTheAddressTheSiteOffers) {
   Search("红楼梦");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   ExpectDialog(FileAddress("红楼梦"), "红楼梦", books_.Text());
   EXPECT_TRUE(PanelRows().empty());
   FormWindow* dialog = FindFormWindow(kNewDownloadDialog);
@@ -116,6 +122,7 @@ TEST_F(PagesMode, FillsTheDialogWithTheAddressTheSiteOffers) {
 TEST_F(PagesMode, ALinkInOtherLetterCaseStillHasTheNameReplaced) {
   Search("Peach");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   ExpectDialog(FileAddress("Peach Blossom Spring"), "Peach Blossom Spring", books_.Text());
 }
 
@@ -123,6 +130,7 @@ TEST_F(PagesMode, TheDirectoryIsWhatThePanelShowsNow) {
   SetControlText(kDownloadPanel, kPanelDirectoryBox, "typed/here");
   Search("红楼梦");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   ExpectDialog(FileAddress("红楼梦"), "红楼梦", "typed/here");
 }
 
@@ -130,6 +138,7 @@ TEST_F(PagesMode, ASiteThatAnswersNeitherPageGivesTheBareScheme) {
   Search("红楼梦");
   ASSERT_TRUE(demo_.SetRefusing(true));
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   ExpectDialog("http://", "红楼梦", books_.Text());
 }
 
@@ -145,12 +154,14 @@ int DialogsOpen() {
 TEST_F(PagesMode, AnOpenDialogIsBroughtForwardAndRefilledNotDuplicated) {
   Search("");
   ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
   FormWindow* first = FindFormWindow(kNewDownloadDialog);
   ASSERT_TRUE(first);
   SetControlText(kNewDownloadDialog, kDialogDirectoryBox, "edited by the user");
   first->showMinimized();
   const std::string name = Names()[2];
   ClickRow(ResultList(), 2);
+  ASSERT_TRUE(WaitForAddress());
   EXPECT_EQ(FindFormWindow(kNewDownloadDialog), first);
   EXPECT_EQ(DialogsOpen(), 1);
   EXPECT_FALSE(first->isMinimized());
@@ -166,6 +177,83 @@ TEST_F(PagesMode, AMoveThatLeavesNoRowSelectedOpensNoDialog) {
   QTest::keyClick(ResultList(), Qt::Key_Down, Qt::ControlModifier);
   ASSERT_EQ(SelectedRow(kMainWindow, kMainResultList), -1);
   EXPECT_FALSE(IsLoaded(kNewDownloadDialog));
+}
+
+// The site's two pages are read on a worker: the dialog opens at once, the window goes on with
+// its events, and the address follows.
+TEST_F(PagesMode, TheDialogOpensAtOnceAndTheAddressFollows) {
+  Search("红楼梦");
+  demo_.SetDelay(150, /*everyRequest=*/true);
+  int beats = 0;
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+  heartbeat.start(10);
+  ClickRow(ResultList(), 0);
+  ASSERT_TRUE(IsLoaded(kNewDownloadDialog));
+  EXPECT_TRUE(AddressRequestRunning());
+  const auto* box = qobject_cast<QLineEdit*>(FindControl(kNewDownloadDialog, kDialogAddressBox));
+  EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogAddressBox), "");
+  EXPECT_EQ(FromQString(box->placeholderText()), kDialogAddressComing);
+  EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogNameBox), "红楼梦");
+  EXPECT_EQ(ControlText(kNewDownloadDialog, kDialogDirectoryBox), books_.Text());
+  ASSERT_TRUE(WaitForAddress());
+  EXPECT_GT(beats, 0);  // the window's timers ran while the pages were read
+  ExpectDialog(FileAddress("红楼梦"), "红楼梦", books_.Text());
+  EXPECT_EQ(box->placeholderText(), QString());
+  EXPECT_EQ(box->toolTip(), QString());
+}
+
+TEST_F(PagesMode, AMoveToAnotherRowSupersedesTheEarlierRequest) {
+  Search("");
+  demo_.SetDelay(200, /*everyRequest=*/true);
+  const std::vector<std::string> names = Names();
+  ClickRow(ResultList(), 0);
+  ClickRow(ResultList(), 1);
+  ASSERT_TRUE(WaitForAddress());
+  ExpectDialog(FileAddress(names[1]), names[1], books_.Text());
+  // Nothing of the first row comes later: once its worker has ended, what it left is handled.
+  ASSERT_TRUE(QTest::qWaitFor([] { return RunningWorkerCount() == 0; }, 5000));
+  ProcessPendingEvents();
+  ExpectDialog(FileAddress(names[1]), names[1], books_.Text());
+}
+
+TEST_F(PagesMode, WhatTheUserTypesWhileThePagesAreReadStands) {
+  Search("红楼梦");
+  demo_.SetDelay(150, /*everyRequest=*/true);
+  ClickRow(ResultList(), 0);
+  ASSERT_TRUE(AddressRequestRunning());
+  QTest::keyClicks(FindControl(kNewDownloadDialog, kDialogAddressBox), "http://typed/");
+  ASSERT_TRUE(WaitForAddress());
+  ExpectDialog("http://typed/", "红楼梦", books_.Text());
+}
+
+TEST_F(PagesMode, ClosingTheDialogStopsTheRequest) {
+  Search("红楼梦");
+  demo_.SetDelay(2000, /*everyRequest=*/true);
+  ClickRow(ResultList(), 0);
+  ASSERT_TRUE(AddressRequestRunning());
+  ASSERT_TRUE(FindFormWindow(kNewDownloadDialog)->close());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !AddressRequestRunning(); }, 1000));
+  EXPECT_FALSE(IsLoaded(kNewDownloadDialog));
+}
+
+// With the dialog open, moving through the results with the arrow keys refills it and brings
+// it forward, and the keys keep moving through the results.
+TEST_F(PagesMode, AnOpenDialogIsRefilledWithoutTakingTheFocusFromTheList) {
+  Search("");
+  ClickRow(ResultList(), 0);
+  ASSERT_TRUE(WaitForAddress());
+  const std::vector<std::string> names = Names();
+  window_->activateWindow();
+  QApplication::setActiveWindow(window_.get());
+  ResultList()->setFocus();
+  for (int row = 1; row <= 2; ++row) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(WaitForAddress());
+    EXPECT_EQ(ResultList()->currentIndex().row(), row);
+    EXPECT_EQ(QApplication::focusWidget(), ResultList());
+    ExpectDialog(FileAddress(names[row]), names[row], books_.Text());
+  }
 }
 
 using WithoutPanel = DownloadSideOnDemo;
