@@ -11,6 +11,7 @@
 
 #include "app/cli/cli_output.h"
 #include "core/book_address.h"
+#include "core/book_format.h"
 #include "core/check_site.h"
 #include "core/result_rows.h"
 #include "core/save_book.h"
@@ -44,13 +45,15 @@ constexpr std::chrono::milliseconds kWorkerGrace{3000};
 // What ResolveDownloadAddress gives when neither page led to a link.
 constexpr std::string_view kNoResolvedAddress = "http://";
 
-// A command's outcome, in UTF-8: what to print, or why it failed.
+// A command's outcome, in UTF-8: what to print, or why it failed; a warning goes to stderr
+// whether or not the job failed.
 struct JobResult {
   std::string output;
   std::string failure;
+  std::string warning;
 };
 
-JobResult Failed(std::string why) { return {"", std::move(why)}; }
+JobResult Failed(std::string why) { return {"", std::move(why), ""}; }
 
 // A download address (code page 936), or why there is none (UTF-8).
 struct AddressResult {
@@ -65,7 +68,7 @@ struct SearchResult {
 
 std::string Quoted(std::string_view text) { return "\"" + TerminalText(text) + "\""; }
 
-std::string Plural(int count, const char* word) {
+std::string Plural(std::uint64_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
@@ -111,7 +114,7 @@ AddressResult ReadAddress(const SiteProfile& profile, std::string_view pageAddre
 
 JobResult PrintAddress(const AddressResult& found) {
   if (!found.failure.empty()) return Failed(found.failure);
-  return {TerminalText(found.address) + "\n", ""};
+  return {TerminalText(found.address) + "\n", "", ""};
 }
 
 std::string SaveFailureText(const SavedBook& saved, std::string_view name) {
@@ -134,13 +137,13 @@ JobResult SaveBook(const CommandLine& commandLine, std::string_view address,
   const std::string directory = commandLine.saveDirectory.value_or(DefaultSaveDirectory());
   const SavedBook saved = DownloadAndSaveBook(address, directory, name);
   if (!saved.Saved()) return Failed(SaveFailureText(saved, name));
-  return {TerminalText(saved.path) + "\n", ""};
+  return {TerminalText(saved.path) + "\n", "", ""};
 }
 
 JobResult Search(const CommandLine& commandLine, const SiteProfile& profile) {
   const SearchResult found = SearchRows(profile, commandLine.arguments[0], commandLine.attempts);
   if (!found.failure.empty()) return Failed(found.failure);
-  return {commandLine.json ? ResultJson(found.rows) : ResultLines(found.rows), ""};
+  return {commandLine.json ? ResultJson(found.rows) : ResultLines(found.rows), "", ""};
 }
 
 JobResult Get(const CommandLine& commandLine, const SiteProfile& profile) {
@@ -185,13 +188,75 @@ std::string CheckLines(const SiteCheck& check) {
 JobResult CheckSiteJob(const CommandLine& commandLine, const SiteProfile& profile) {
   const std::string keyword = commandLine.keyword.value_or(profile.probeKeyword);
   const SiteCheck check = CheckSite(profile, keyword, PlainTiming(), commandLine.attempts);
-  JobResult result{commandLine.json ? CheckJson(check) : CheckLines(check), ""};
+  JobResult result{commandLine.json ? CheckJson(check) : CheckLines(check), "", ""};
   for (const SiteCheckStep& step : check.steps) {
     if (step.ok) continue;
     result.failure = "the check failed at step " + step.name + ": " + TerminalText(step.detail);
     break;
   }
   return result;
+}
+
+std::string NumberList(const std::vector<std::int64_t>& numbers) {
+  std::string list = "[";
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    list += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+  }
+  return list + "]";
+}
+
+// The saved book as one JSON object: its path, size and format, and the chapters found.
+std::string FormatJson(const FormatResult& result) {
+  const ChapterReport& chapters = result.chapters;
+  return "{\"path\": " + JsonString(TerminalText(result.path)) +
+         ", \"bytes\": " + std::to_string(result.bytes) +
+         ", \"format\": " + JsonString(BookFormatName(result.format)) +
+         ", \"chapters\": {\"count\": " + std::to_string(chapters.count) +
+         ", \"missing\": " + NumberList(chapters.missing) +
+         ", \"duplicated\": " + NumberList(chapters.duplicated) + "}}\n";
+}
+
+// "120 chapters; missing 57; repeated 4"
+std::string ChapterLine(const ChapterReport& chapters) {
+  std::string line = Plural(chapters.count, "chapter");
+  const auto more = [](std::uint64_t total, size_t listed) {
+    return total > listed ? " and " + std::to_string(total - listed) + " more" : std::string();
+  };
+  if (!chapters.missing.empty()) {
+    line += "; missing " + NumberRanges(chapters.missing) +
+            more(chapters.missingTotal, chapters.missing.size());
+  }
+  if (!chapters.duplicated.empty()) {
+    line += "; repeated " + NumberRanges(chapters.duplicated) +
+            more(chapters.duplicatedTotal, chapters.duplicated.size());
+  }
+  return line + "\n";
+}
+
+// A book's file written in another format, beside it unless --out names the file.
+JobResult Convert(const CommandLine& commandLine) {
+  const std::string& input = commandLine.arguments[0];
+  BookFormatOptions options;
+  options.format = commandLine.format.value_or(BookFormat::kUtf8);
+  options.script = commandLine.script.value_or(BookScript::kKeep);
+  options.book.title = commandLine.title.value_or(BookTitleFromPath(input));
+  options.book.author = commandLine.author.value_or("");
+  // The same file gives the same EPUB identifier wherever the command runs from.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(NativePath(input), error);
+  options.book.address = "file://" + (error ? input : PathText(absolute.lexically_normal()));
+  const FormatResult result = ConvertBook(
+      input, commandLine.outputPath.value_or(ConvertedBookPath(input, options.format)), options);
+  if (!result.Done()) return Failed(result.detail);
+  JobResult job{commandLine.json ? FormatJson(result)
+                                 : TerminalText(result.path) + "\n" + ChapterLine(result.chapters),
+                "", ""};
+  if (result.undecodableBytes > 0) {
+    job.warning = Plural(result.undecodableBytes, "byte") + " of " + TerminalText(input) +
+                  " are no " + std::string(BookEncodingName(result.encoding)) +
+                  " character; each run of them is U+FFFD in the output";
+  }
+  return job;
 }
 
 JobResult RunJob(const CommandLine& commandLine, const SiteProfile& profile) {
@@ -209,6 +274,8 @@ JobResult RunJob(const CommandLine& commandLine, const SiteProfile& profile) {
       return Get(commandLine, profile);
     case Command::kCheckSite:
       return CheckSiteJob(commandLine, profile);
+    case Command::kConvert:
+      return Convert(commandLine);
     case Command::kWindows:
       break;
   }
@@ -222,6 +289,9 @@ int RunCommand(const CommandLine& commandLine, const SiteProfile& profile) {
   ApplySiteProfile(profile);
   const JobResult result = RunJob(commandLine, profile);
   StopAllWorkers(kWorkerGrace);
+  if (!result.warning.empty()) {
+    std::fprintf(stderr, "novelfetch: warning: %s\n", OneLine(result.warning).c_str());
+  }
   // A check prints its steps whether or not they all held.
   if (!result.failure.empty() && result.output.empty()) {
     std::fprintf(stderr, "novelfetch: %s\n", OneLine(result.failure).c_str());
