@@ -196,7 +196,8 @@ bool BookDecoder::Decode(std::string_view bytes, bool flush, std::string& utf8) 
 
 bool BookDecoder::DecodeSlowly(std::string_view bytes, bool flush, std::string& utf8) {
   Converters& c = *converters_;
-  const char* source = bytes.data();
+  static constexpr char kNothing = 0;  // ICU takes no null source, even for no bytes
+  const char* source = bytes.empty() ? &kNothing : bytes.data();
   const char* const sourceEnd = source + bytes.size();
   for (;;) {
     const std::size_t at = utf8.size();
