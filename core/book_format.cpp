@@ -150,11 +150,19 @@ class EpubSink : public LineSink {
 FormatResult Failed(FormatResult result, FormatFailure failure, std::string detail,
                     int errnoValue = 0) {
   result.failure = failure;
-  result.fileFailure = errnoValue == 0 ? FileFailure::kNone : FileFailureOf(errnoValue);
   result.detail = std::move(detail);
-  if (errnoValue != 0)
-    result.detail += std::string(" (") + std::string(FileFailureWords(result.fileFailure)) + ")";
+  if (errnoValue != 0) {
+    result.fileFailure = FileFailureOf(errnoValue);
+    result.detail += " (" + std::string(FileFailureWords(result.fileFailure)) + ")";
+  }
   return result;
+}
+
+// A failure the system reported in errno: `what` and the path, with its reason.
+FormatResult SystemFailed(const FormatResult& result, FormatFailure failure, const char* what,
+                          std::string_view path) {
+  const int error = errno;  // before anything else can change it
+  return Failed(result, failure, what + GbkToUtf8(path), error);
 }
 
 // The mode a new file gets here (0666 less the umask), read off a file made for the purpose:
@@ -209,7 +217,7 @@ FormatResult Run(std::string_view inputPath, std::string_view outputPath, Source
                                           (source == Source::kDownloadPart ? O_NOFOLLOW : 0)));
   struct stat bookStatus {};
   if (book.fd < 0 || fstat(book.fd, &bookStatus) != 0) {
-    return Failed(result, FormatFailure::kRead, "cannot read " + GbkToUtf8(inputPath), errno);
+    return SystemFailed(result, FormatFailure::kRead, "cannot read ", inputPath);
   }
   if (!S_ISREG(bookStatus.st_mode)) {
     return Failed(result, FormatFailure::kRead, GbkToUtf8(inputPath) + " is no regular file");
@@ -229,7 +237,7 @@ FormatResult Run(std::string_view inputPath, std::string_view outputPath, Source
         detector.Add(piece);
         return !detector.Decided();
       })) {
-    return Failed(result, FormatFailure::kRead, "cannot read " + GbkToUtf8(inputPath), errno);
+    return SystemFailed(result, FormatFailure::kRead, "cannot read ", inputPath);
   }
   result.encoding = detector.Result();
 
@@ -243,8 +251,8 @@ FormatResult Run(std::string_view inputPath, std::string_view outputPath, Source
   std::filesystem::path made;
   if (writeOutput) {
     if (!work.Create(output)) {
-      return Failed(result, FormatFailure::kWrite,
-                    "cannot write into the folder of " + GbkToUtf8(outputPath), errno);
+      return SystemFailed(result, FormatFailure::kWrite, "cannot write into the folder of ",
+                          outputPath);
     }
     made = work.Path() / "book";
     if (options.format == BookFormat::kEpub) {
@@ -283,10 +291,10 @@ FormatResult Run(std::string_view inputPath, std::string_view outputPath, Source
     }
     if (writeOutput && !epub) text.Write(converts ? out : raw);
     lines.Add(out);
-    return true;
+    return text.Error() == 0;  // a full disk stops the reading; Close says why
   };
   if (!ReadPieces(book.fd, buffer, [&](std::string_view piece) { return pass(piece, false); })) {
-    return Failed(result, FormatFailure::kRead, "cannot read " + GbkToUtf8(inputPath), errno);
+    return SystemFailed(result, FormatFailure::kRead, "cannot read ", inputPath);
   }
   if (!failed) pass({}, true);
   if (failed) return *failed;
@@ -313,7 +321,7 @@ FormatResult Run(std::string_view inputPath, std::string_view outputPath, Source
     result.bytes = text.Bytes();
   }
   if (rename(made.c_str(), output.c_str()) != 0) {
-    return Failed(result, FormatFailure::kWrite, "cannot write " + GbkToUtf8(outputPath), errno);
+    return SystemFailed(result, FormatFailure::kWrite, "cannot write ", outputPath);
   }
   return result;
 }
@@ -371,7 +379,7 @@ FormatResult FinishBook(const std::string& partPath, const std::string& finalPat
     struct stat status {};
     if (lstat(NativePath(partPath).c_str(), &status) != 0 ||
         rename(NativePath(partPath).c_str(), NativePath(finalPath).c_str()) != 0) {
-      return Failed(result, FormatFailure::kWrite, "cannot write " + GbkToUtf8(finalPath), errno);
+      return SystemFailed(result, FormatFailure::kWrite, "cannot write ", finalPath);
     }
     result.bytes = static_cast<std::uint64_t>(status.st_size);
     return result;

@@ -13,7 +13,7 @@
 enum class HeadingUnit { kNone, kChapter, kEpisode, kSection, kVolume, kCollection, kPart };
 
 struct ChapterHeading {
-  std::string_view text;                  // the line without the blanks around it
+  std::string_view text;  // the line without the blanks around it (a view into the line)
   HeadingUnit unit = HeadingUnit::kNone;  // kNone: 序章, 楔子, 引子, 尾声, 后记, 番外
   std::int64_t number = 0;                // of a numbered heading
   // The headings the chapter count is made of: 第N章 and 第N回 (also after a volume's

@@ -34,7 +34,8 @@ class Headings : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(Headings, AreFoundWithTheirNumbers) {
   const HeadingCase& c = GetParam();
-  const std::optional<ChapterHeading> heading = FindChapterHeading(U8(c.line));
+  const std::string line = U8(c.line);
+  const std::optional<ChapterHeading> heading = FindChapterHeading(line);
   ASSERT_EQ(heading.has_value(), c.heading);
   if (!heading) return;
   EXPECT_EQ(heading->unit, c.unit);
