@@ -387,7 +387,10 @@ std::string NumberRanges(const std::vector<std::int64_t>& ascending) {
     while (last + 1 < ascending.size() && ascending[last + 1] == ascending[last] + 1) ++last;
     if (!text.empty()) text += ", ";
     text += std::to_string(ascending[i]);
-    if (last > i) text += "-" + std::to_string(ascending[last]);
+    if (last > i) {
+      text += '-';
+      text += std::to_string(ascending[last]);
+    }
     i = last + 1;
   }
   return text;
