@@ -90,12 +90,7 @@ std::string ValueOf(std::string_view raw) {
 std::string Written(std::string_view value) {
   const bool needsQuotes =
       !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value));
-  if (!needsQuotes) return std::string(value);
-  // Appended rather than "\"" + ...: GCC 12 at -O3 warns falsely about the insert at 0.
-  std::string quoted = "\"";
-  quoted += value;
-  quoted += '"';
-  return quoted;
+  return needsQuotes ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
 // Why the name or value cannot be stored so that it reads back, or "" when it can.

@@ -253,8 +253,8 @@ JobResult Convert(const CommandLine& commandLine) {
                 "", ""};
   if (result.undecodableBytes > 0) {
     job.warning = Plural(result.undecodableBytes, "byte") + " of " + TerminalText(input) +
-                  " are no " + std::string(BookEncodingName(result.encoding)) +
-                  " character; each run of them is U+FFFD in the output";
+                  " did not decode as " + std::string(BookEncodingName(result.encoding)) +
+                  "; each run of them is U+FFFD in the output";
   }
   return job;
 }

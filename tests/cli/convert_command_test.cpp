@@ -100,7 +100,7 @@ TEST_F(ConvertCommand, BytesThatAreNoCharacterAreReported) {
   const ProgramRun run = RunNovelfetch({"convert", Path(u8"book.txt"), "--format", "utf8"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "novelfetch: warning: 3 bytes of " + Path(u8"book.txt") +
-                         " are no GB18030 character; each run of them is U+FFFD in the output\n");
+                         " did not decode as GB18030; each run of them is U+FFFD in the output\n");
   EXPECT_EQ(TestFolder::Read(Path(u8"book.utf8.txt")), U8(u8"第一章\r\n\uFFFD\uFFFD坏\uFFFD\r\n"));
 }
 
