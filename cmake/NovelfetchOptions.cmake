@@ -11,6 +11,11 @@ option(NOVELFETCH_WERROR "Treat warnings as errors" OFF)
 if(NOVELFETCH_WERROR)
   target_compile_options(nf_options INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 (the bench preset) warns falsely about "x" + std::string (GCC bug 105329,
+# fixed in 13): that warning would stop every Release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(nf_options INTERFACE -Wno-restrict)
+endif()
 
 # Texts are code page 936 bytes, so narrow literals in sys/, app/ and the tests are compiled
 # as GB18030 (the same bytes as CP936 for every character CP936 holds; plain GBK breaks on

@@ -70,14 +70,14 @@ struct FinishResult {
 // It must leave an existing book untouched unless it succeeds, replacing the book only with
 // a whole new file (a temporary file beside it, then one rename), and may leave the part
 // where it is. The default renames the part onto the book.
-using FinishBook = std::function<FinishResult(const std::filesystem::path& part,
+using FinishStep = std::function<FinishResult(const std::filesystem::path& part,
                                               const std::filesystem::path& book)>;
 
 struct SaveOptions {
   // The book file's ending: ".txt" unless a finishing step makes another format. The part
   // and the resume record are always named after "<name>.txt".
   std::string extension = ".txt";
-  FinishBook finish;
+  FinishStep finish;
   // On the downloading thread after each chunk; false stops the download as a cancel.
   std::function<bool(const BookProgress&)> progress;
   // Set from any thread: the download stops as cancelled, keeping what it can resume.

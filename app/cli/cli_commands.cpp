@@ -17,10 +17,13 @@
 #include "app/cli/cli_output.h"
 #include "app/cli/terminal_progress.h"
 #include "core/book_address.h"
+#include "core/book_format.h"
 #include "core/check_site.h"
+#include "core/formatted_save.h"
 #include "core/result_rows.h"
 #include "core/save_book.h"
 #include "core/save_directory.h"
+#include "core/save_settings.h"
 #include "core/search_loop.h"
 #include "sys/ini_file.h"
 #include "sys/paths.h"
@@ -98,7 +101,7 @@ struct SearchResult {
 
 std::string Quoted(std::string_view text) { return "\"" + TerminalText(text) + "\""; }
 
-std::string Plural(int count, const char* word) {
+std::string Plural(std::uint64_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
@@ -179,9 +182,67 @@ std::string SaveFailureText(const SavedBook& saved, std::string_view name) {
   return {};
 }
 
-JobResult SaveBook(const CommandLine& commandLine, std::string_view address,
-                   std::string_view name) {
+std::string NumberList(const std::vector<std::int64_t>& numbers) {
+  std::string list = "[";
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    list += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+  }
+  return list + "]";
+}
+
+// The saved book as one JSON object: its path, size and format, and the chapters found.
+std::string FormatJson(const FormatResult& result) {
+  const ChapterReport& chapters = result.chapters;
+  return "{\"path\": " + JsonString(TerminalText(result.path)) +
+         ", \"bytes\": " + std::to_string(result.bytes) +
+         ", \"format\": " + JsonString(BookFormatName(result.format)) +
+         ", \"chapters\": {\"count\": " + std::to_string(chapters.count) +
+         ", \"missing\": " + NumberList(chapters.missing) +
+         ", \"duplicated\": " + NumberList(chapters.duplicated) + "}}\n";
+}
+
+// "120 chapters; missing 57; repeated 4"
+std::string ChapterLine(const ChapterReport& chapters) {
+  std::string line = Plural(chapters.count, "chapter");
+  const auto more = [](std::uint64_t total, size_t listed) {
+    return total > listed ? " and " + std::to_string(total - listed) + " more" : std::string();
+  };
+  if (!chapters.missing.empty()) {
+    line += "; missing " + NumberRanges(chapters.missing) +
+            more(chapters.missingTotal, chapters.missing.size());
+  }
+  if (!chapters.duplicated.empty()) {
+    line += "; repeated " + NumberRanges(chapters.duplicated) +
+            more(chapters.duplicatedTotal, chapters.duplicated.size());
+  }
+  return line + "\n";
+}
+
+// The bytes of `input` that were no character, when there were any.
+void AddUndecodedWarning(const FormatResult& result, std::string_view input, JobResult* job) {
+  if (result.undecodableBytes == 0) return;
+  job->warnings.push_back("warning: " + Plural(result.undecodableBytes, "byte") + " of " +
+                          TerminalText(input) + " did not decode as " +
+                          std::string(BookEncodingName(result.encoding)) +
+                          "; each run of them is U+FFFD in the output");
+}
+
+// The book saved in the format of --format, or of the settings; `book` names it and tells the
+// EPUB what the site said of it. Standard output gets the book's path (or the JSON object with
+// the chapters found), the one line scripts read.
+BookFacts NamedBook(std::string name) {
+  BookFacts book;
+  book.title = std::move(name);
+  return book;
+}
+
+JobResult SaveBook(const CommandLine& commandLine, std::string_view address, BookFacts book) {
   const std::string directory = commandLine.saveDirectory.value_or(DefaultSaveDirectory());
+  BookFormatOptions format;
+  format.format = commandLine.format.value_or(StoredSaveFormat());
+  format.script = commandLine.script.value_or(StoredSaveScript());
+  format.book = std::move(book);
+  format.book.address = std::string(address);
   SaveOptions options;
   const InterruptCatcher interrupt;
   options.cancel = &g_interrupted;
@@ -194,14 +255,26 @@ JobResult SaveBook(const CommandLine& commandLine, std::string_view address,
       return true;
     };
   }
-  const SavedBook saved = DownloadAndSaveBook(address, directory, name, options);
+  const std::string name = format.book.title;
+  const FormattedSave result = DownloadAndSaveFormatted(address, directory, name, format, options);
   if (line) line->Clear();
+  const SavedBook& saved = result.saved;
   if (!saved.Saved()) {
     JobResult failed = Failed(SaveFailureText(saved, name));
     if (saved.failure == SaveFailure::kCancelled) failed.failureStatus = kExitInterrupted;
     return failed;
   }
-  return {TerminalText(saved.path) + "\n", ""};
+  JobResult job{
+      commandLine.json ? FormatJson(result.formatted) : TerminalText(saved.path) + "\n", "", {}};
+  // A book with chapters missing or repeated is said to be so; a whole one saves quietly.
+  const ChapterReport& chapters = result.formatted.chapters;
+  if (!commandLine.json && (!chapters.missing.empty() || !chapters.duplicated.empty())) {
+    std::string line = ChapterLine(chapters);
+    line.pop_back();
+    job.warnings.push_back("warning: " + TerminalText(saved.path) + ": " + line);
+  }
+  AddUndecodedWarning(result.formatted, saved.path, &job);
+  return job;
 }
 
 JobResult Search(const CommandLine& commandLine, const SiteProfile& profile) {
@@ -225,9 +298,13 @@ JobResult Get(const CommandLine& commandLine, const SiteProfile& profile) {
   const AddressResult address = commandLine.mode == 2
                                     ? ComputeAddress(profile, name, row[kColumnDate])
                                     : ReadAddress(profile, row[kColumnPageAddress], name);
-  JobResult result = address.failure.empty() ? SaveBook(commandLine, address.address, name)
+  BookFacts book = NamedBook(name);
+  book.author = row[kColumnAuthor];
+  book.intro = row[kColumnIntro];
+  JobResult result = address.failure.empty() ? SaveBook(commandLine, address.address, book)
                                              : Failed(address.failure);
-  result.warnings = SkippedWarnings(found);
+  std::vector<std::string> skipped = SkippedWarnings(found);
+  result.warnings.insert(result.warnings.begin(), skipped.begin(), skipped.end());
   return result;
 }
 
@@ -276,6 +353,29 @@ std::string NoSiteAdvice(const CommandLine& commandLine) {
          " (or give --site HOST), or try it on the built-in demo site with novelfetch --demo";
 }
 
+// A book's file written in another format, beside it unless --out names the file.
+JobResult Convert(const CommandLine& commandLine) {
+  const std::string& input = commandLine.arguments[0];
+  BookFormatOptions options;
+  options.format = commandLine.format.value_or(BookFormat::kUtf8);
+  options.script = commandLine.script.value_or(BookScript::kKeep);
+  options.book.title = commandLine.title.value_or(BookTitleFromPath(input));
+  options.book.author = commandLine.author.value_or("");
+  // The same file gives the same EPUB identifier wherever the command runs from.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(NativePath(input), error);
+  options.book.address = "file://" + (error ? input : PathText(absolute.lexically_normal()));
+  const FormatResult result = ConvertBook(
+      input, commandLine.outputPath.value_or(ConvertedBookPath(input, options.format)), options);
+  if (!result.Done()) return Failed(result.detail);
+  JobResult job{commandLine.json ? FormatJson(result)
+                                 : TerminalText(result.path) + "\n" + ChapterLine(result.chapters),
+                "",
+                {}};
+  AddUndecodedWarning(result, input, &job);
+  return job;
+}
+
 JobResult RunJob(const CommandLine& commandLine, const SiteProfile& profile) {
   const std::vector<std::string>& arguments = commandLine.arguments;
   if (NeedsSite(commandLine.command) && profile.novelHost == kDefaultNovelHost) {
@@ -289,11 +389,13 @@ JobResult RunJob(const CommandLine& commandLine, const SiteProfile& profile) {
     case Command::kResolve:
       return PrintAddress(ReadAddress(profile, arguments[0], arguments[1]));
     case Command::kDownload:
-      return SaveBook(commandLine, arguments[0], arguments[1]);
+      return SaveBook(commandLine, arguments[0], NamedBook(arguments[1]));
     case Command::kGet:
       return Get(commandLine, profile);
     case Command::kCheckSite:
       return CheckSiteJob(commandLine, profile);
+    case Command::kConvert:
+      return Convert(commandLine);
     case Command::kWindows:
       break;
   }

@@ -27,6 +27,11 @@ struct RawOptions {
   int mode = 1;
   bool json = false;
   std::string keyword;
+  std::string format;
+  std::string script;
+  std::string out;
+  std::string title;
+  std::string author;
   NetworkOverrides network;
 };
 
@@ -39,6 +44,11 @@ struct Options {
   CLI::Option* profile;
   std::vector<CLI::Option*> dir;  // one per command that takes it
   CLI::Option* keyword = nullptr;
+  std::vector<CLI::Option*> format;  // one per command that takes it
+  std::vector<CLI::Option*> script;
+  CLI::Option* out = nullptr;
+  CLI::Option* title = nullptr;
+  CLI::Option* author = nullptr;
 };
 
 struct CommandEntry {
@@ -78,6 +88,11 @@ const std::vector<CommandEntry>& CommandEntries() {
        "Check the site step by step against the profile: the search, the result rows, the "
        "computed address, the book page, the download page and the resolved address",
        {}},
+      {"convert",
+       Command::kConvert,
+       "Convert a book's file (GB18030 or UTF-8 text) to UTF-8 text or an EPUB; print the path "
+       "written and the chapters found",
+       {{"FILE", "The book's file"}}},
   };
   return entries;
 }
@@ -133,6 +148,50 @@ Options AddCommonOptions(CLI::App& app, RawOptions& raw) {
   return options;
 }
 
+// --format and --script of the commands that save a book.
+void AddFormatOptions(CLI::App& command, Command kind, RawOptions& raw, Options& options) {
+  const bool convert = kind == Command::kConvert;
+  CLI::Option* format =
+      command
+          .add_option("--format", raw.format,
+                      convert ? "utf8: UTF-8 text; epub: an EPUB split at the chapter headings"
+                              : "as-served: the bytes the site sent; utf8: UTF-8 text; epub: an "
+                                "EPUB (default: the saved one of \"To configure.ini\", else "
+                                "as-served)")
+          ->type_name(convert ? "utf8|epub" : "as-served|utf8|epub");
+  if (convert) {
+    format->check(CLI::IsMember({"utf8", "epub"}).description(""))->required();
+  } else {
+    format->check(CLI::IsMember({"as-served", "utf8", "epub"}).description(""));
+  }
+  options.format.push_back(format);
+  options.script.push_back(
+      command
+          .add_option("--script", raw.script,
+                      convert ? "Characters for utf8 and epub: keep (default), simplified or "
+                                "traditional"
+                              : "Characters for utf8 and epub: keep, simplified or traditional "
+                                "(default: the saved one, else keep)")
+          ->type_name("keep|simplified|traditional")
+          ->check(CLI::IsMember({"keep", "simplified", "traditional"}).description("")));
+  command.add_flag("--json", raw.json,
+                   "Print one JSON object: the path written, its size in bytes, the format, and "
+                   "the chapters (count, missing and repeated numbers)");
+}
+
+void AddConvertOptions(CLI::App& command, RawOptions& raw, Options& options) {
+  options.out = command
+                    .add_option("--out", raw.out,
+                                "The file to write (default: beside FILE, FILE's name without its "
+                                "extension, then .epub or .utf8.txt); never FILE itself")
+                    ->type_name("PATH")
+                    ->check(kCodePagePath);
+  options.title =
+      command.add_option("--title", raw.title, "The EPUB's title (default: FILE's name)")
+          ->type_name("T");
+  options.author = command.add_option("--author", raw.author, "The EPUB's author")->type_name("A");
+}
+
 CLI::Option* AddDirOption(CLI::App& command, RawOptions& raw) {
   return command
       .add_option("--dir", raw.dir,
@@ -155,6 +214,10 @@ void AddCommandOptions(CLI::App& command, Command kind, RawOptions& raw, Options
   if (kind == Command::kDownload || kind == Command::kGet) {
     options.dir.push_back(AddDirOption(command, raw));
   }
+  if (kind == Command::kDownload || kind == Command::kGet || kind == Command::kConvert) {
+    AddFormatOptions(command, kind, raw, options);
+  }
+  if (kind == Command::kConvert) AddConvertOptions(command, raw, options);
   if (kind == Command::kGet) {
     command.add_option("--pick", raw.pick, "Which result, from 1 (default 1)")
         ->type_name("N")
@@ -174,9 +237,11 @@ std::vector<std::pair<CLI::App*, const CommandEntry*>> AddCommands(CLI::App& app
     CLI::App* command = app.add_subcommand(entry.name, entry.description);
     command->footer("The common options (novelfetch --help) may stand here too.");
     for (size_t i = 0; i < entry.arguments.size(); ++i) {
-      command->add_option(entry.arguments[i].first, raw.words[i], entry.arguments[i].second)
-          ->type_name("")
-          ->required();
+      CLI::Option* argument =
+          command->add_option(entry.arguments[i].first, raw.words[i], entry.arguments[i].second)
+              ->type_name("")
+              ->required();
+      if (entry.command == Command::kConvert) argument->check(kCodePagePath);
     }
     AddCommandOptions(*command, entry.command, raw, options);
     commands.emplace_back(command, &entry);
@@ -213,6 +278,11 @@ void TakeCommand(const std::vector<std::pair<CLI::App*, const CommandEntry*>>& c
   if (options.keyword && options.keyword->count() > 0) {
     commandLine.keyword = Utf8ToGbk(raw.keyword);
   }
+  if (AnyGiven(options.format)) commandLine.format = ParseBookFormat(raw.format);
+  if (AnyGiven(options.script)) commandLine.script = ParseBookScript(raw.script);
+  if (options.out && options.out->count() > 0) commandLine.outputPath = Utf8ToGbk(raw.out);
+  if (options.title && options.title->count() > 0) commandLine.title = Utf8ToGbk(raw.title);
+  if (options.author && options.author->count() > 0) commandLine.author = Utf8ToGbk(raw.author);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of novelfetch. Without a command the windows start; a command (search,
-// address, resolve, download, get, check-site) does the same job on the terminal. The common
+// address, resolve, download, get, check-site, convert) does the same job on the terminal,
+// or turns a book on disk into another format. The common
 // options name the site, its profile and the configuration, and may stand before or after the
 // command and its arguments.
 
@@ -8,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/book_format.h"
 #include "core/network_limits.h"
 #include "core/site_profile.h"
 
-enum class Command { kWindows, kSearch, kAddress, kResolve, kDownload, kGet, kCheckSite };
+enum class Command { kWindows, kSearch, kAddress, kResolve, kDownload, kGet, kCheckSite, kConvert };
 
 // Exit statuses: done; the job failed (one line on stderr says why); the arguments were wrong;
 // a download was stopped by Ctrl-C (128 + SIGINT, as shells report it).
@@ -33,13 +35,21 @@ struct CommandLine {
 
   Command command = Command::kWindows;
   // The command's arguments in the order of its usage line: search and get KEYWORD;
-  // address NAME DATE; resolve PAGE_ADDRESS NAME; download ADDRESS NAME; check-site none.
+  // address NAME DATE; resolve PAGE_ADDRESS NAME; download ADDRESS NAME; check-site none;
+  // convert FILE.
   std::vector<std::string> arguments;
   std::optional<std::string> saveDirectory;  // --dir (download, get)
   int pick = 1;                              // --pick: 1-based result number (get)
   int mode = 1;                              // --mode: 1 read the site's pages, 2 compute (get)
-  bool json = false;                         // --json: JSON output (search, check-site)
-  std::optional<std::string> keyword;        // --keyword (check-site): instead of ProbeKeyword
+  bool json = false;  // --json: JSON output (search, check-site, download, get, convert)
+  std::optional<std::string> keyword;  // --keyword (check-site): instead of ProbeKeyword
+  // --format (download, get: as-served, utf8 or epub; convert: utf8 or epub, required) and
+  // --script (download, get, convert); not given: the settings decide (convert: keep).
+  std::optional<BookFormat> format;
+  std::optional<BookScript> script;
+  std::optional<std::string> outputPath;  // --out (convert): instead of beside the input
+  std::optional<std::string> title;       // --title (convert): instead of the file's name
+  std::optional<std::string> author;      // --author (convert)
 };
 
 // Outcome of parsing: either a command line to run, or an exit status and the text to print

@@ -97,6 +97,52 @@ TEST(CommandLineOptions, CheckSiteTakesAKeywordAndJson) {
   EXPECT_TRUE(parsed.commandLine->json);
 }
 
+TEST(CommandLineOptions, DownloadAndGetTakeAFormatAScriptAndJson) {
+  for (const char* command : {"download", "get"}) {
+    std::vector<std::string> arguments = {command, "x"};
+    if (std::string(command) == "download") arguments.push_back("name");
+    ParsedCommandLine parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.commandLine) << parsed.output;
+    EXPECT_FALSE(parsed.commandLine->format);  // the settings decide
+    EXPECT_FALSE(parsed.commandLine->script);
+    EXPECT_FALSE(parsed.commandLine->json);
+
+    arguments.insert(arguments.end(), {"--format", "epub", "--script", "traditional", "--json"});
+    parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.commandLine) << parsed.output;
+    EXPECT_EQ(parsed.commandLine->format, BookFormat::kEpub);
+    EXPECT_EQ(parsed.commandLine->script, BookScript::kTraditional);
+    EXPECT_TRUE(parsed.commandLine->json);
+    EXPECT_FALSE(Parse({command, "x", "name", "--format", "pdf"}).commandLine);
+    EXPECT_FALSE(Parse({command, "x", "name", "--script", "cyrillic"}).commandLine);
+  }
+}
+
+TEST(CommandLineOptions, ConvertTakesAFileAFormatAndWhereToWrite) {
+  const ParsedCommandLine parsed =
+      Parse({"convert", "/books/\xE7\xBA\xA2.txt", "--format", "utf8", "--out", "/o/x.txt",
+             "--title", "\xE7\xBA\xA2", "--author", "A", "--script", "simplified", "--json"});
+  ASSERT_TRUE(parsed.commandLine) << parsed.output;
+  const CommandLine& commandLine = *parsed.commandLine;
+  EXPECT_EQ(commandLine.command, Command::kConvert);
+  EXPECT_EQ(commandLine.arguments, (std::vector<std::string>{"/books/红.txt"}));
+  EXPECT_EQ(commandLine.format, BookFormat::kUtf8);
+  EXPECT_EQ(commandLine.script, BookScript::kSimplified);
+  EXPECT_EQ(commandLine.outputPath, "/o/x.txt");
+  EXPECT_EQ(commandLine.title, "红");
+  EXPECT_EQ(commandLine.author, "A");
+  EXPECT_TRUE(commandLine.json);
+
+  // The format is required, and as-served is no conversion.
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"convert", "a.txt"},
+                                                {"convert", "a.txt", "--format", "as-served"},
+                                                {"convert", "--format", "epub"}}) {
+    const ParsedCommandLine refused = Parse(wrong);
+    EXPECT_FALSE(refused.commandLine);
+    EXPECT_EQ(refused.exitStatus, kExitUsage);
+  }
+}
+
 TEST(CommandLineOptions, HelpAndMistakesEndAtOnce) {
   const ParsedCommandLine help = Parse({"--help"});
   EXPECT_FALSE(help.commandLine);
