@@ -1,5 +1,9 @@
 #include "app/windows/download_notice.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "core/formatted_save.h"
 #include "core/save_book.h"
 #include "sys/timed_notice.h"
 #include "web/web_settings.h"
@@ -95,4 +99,34 @@ std::string SaveFailureNotice(const SavedBook& saved) {
       break;
   }
   return {};
+}
+
+namespace {
+
+// "57", "57、58、60", "57、58、60 等 12 处": the first three, then how many in all.
+std::string NumberWords(const std::vector<std::int64_t>& numbers, std::uint64_t total) {
+  std::string words;
+  for (size_t i = 0; i < numbers.size() && i < 3; ++i) {
+    words += (i == 0 ? "" : "、") + std::to_string(numbers[i]);
+  }
+  if (total > 3) words += " 等 " + std::to_string(total) + " 处";
+  return words;
+}
+
+}  // namespace
+
+std::string SavedLine(const FormattedSave& saved) {
+  const ChapterReport& chapters = saved.formatted.chapters;
+  std::string line = "已保存到：" + saved.saved.path;
+  if (chapters.count > 0) line += " · 共 " + std::to_string(chapters.count) + " 章";
+  if (!chapters.missing.empty()) {
+    line += " · 缺第 " + NumberWords(chapters.missing, chapters.missingTotal) + " 章";
+  }
+  if (!chapters.duplicated.empty()) {
+    line += " · 重复第 " + NumberWords(chapters.duplicated, chapters.duplicatedTotal) + " 章";
+  }
+  if (saved.formatted.undecodableBytes > 0) {
+    line += " · " + std::to_string(saved.formatted.undecodableBytes) + " 个字节无法解码";
+  }
+  return line;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -15,13 +16,16 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/windows/book_facts.h"
 #include "app/windows/download_notice.h"
 #include "app/windows/download_windows.h"
 #include "app/windows/progress_text.h"
 #include "app/windows/window_download.h"
 #include "app/windows/window_names.h"
+#include "core/formatted_save.h"
 #include "core/save_book.h"
 #include "core/save_directory.h"
+#include "core/save_settings.h"
 #include "sys/paths.h"
 #include "sys/png_icon.h"
 #include "sys/qt_text.h"
@@ -69,15 +73,16 @@ void DownloadPanel::AddControls() {
   AddRadioButton(kPanelModeComputed, {128, 168, 104, 25}, "获取方式（2）", /*checked=*/false);
   OnClicked(AddButton(kPanelDownloadButton, {232, 168, 56, 24}, "下载"),
             [this] { OnDownloadClicked(); });
+  AddProgressControls();
   AddLabel(kPanelDirectoryLabel, {0, 432, 72, 24}, "保存路径：");
   AddEditBox(kPanelDirectoryBox, {64, 432, 192, 24});
   OnClicked(AddPictureButton(kPanelBrowseButton, {264, 432, 24, 24}, FolderLockIcon()),
             [this] { OnBrowseClicked(); });
-  AddProgressControls();
 }
 
-// Not on the form: under the buttons, a bar with "取消" beside it while a download runs, and a
-// line of text. The rest of the space down to the directory box stays free.
+// Not on the form: under the buttons, a bar with "取消" beside it while a download runs, a
+// line of text, and under it the format books are saved in. The rest of the space down to the
+// directory box stays free.
 void DownloadPanel::AddProgressControls() {
   auto* bar = new QProgressBar(this);
   bar->setObjectName(ToQString(kPanelProgressBar));
@@ -86,11 +91,21 @@ void DownloadPanel::AddProgressControls() {
   AddButton(kPanelCancelButton, {232, 198, 56, 24}, "取消")->hide();
   line_ = AddLabel(kPanelProgressLabel, {8, 224, 280, 24}, "");
   line_->installEventFilter(this);
+  AddLabel(kPanelFormatLabel, {8, 256, 64, 24}, "保存格式：");
+  format_ = new QComboBox(this);
+  format_->setObjectName(ToQString(kPanelFormatBox));
+  format_->setGeometry(72, 256, 152, 24);
+  // In the order of BookFormat.
+  format_->addItems(
+      {ToQString("原样（网站的编码）"), ToQString("UTF-8 文本"), ToQString("EPUB 电子书")});
+  format_->setToolTip(ToQString("下载的小说以哪种格式保存；EPUB 按章节分开，可在阅读器中打开"));
 }
 
 void DownloadPanel::OnCreated() {
   IniProblem problem;
   SetControlText(kDownloadPanel, kPanelDirectoryBox, StoredSaveDirectory(&problem));
+  format_->setCurrentIndex(static_cast<int>(StoredSaveFormat()));
+  connect(format_, &QComboBox::currentIndexChanged, this, &DownloadPanel::OnFormatChosen);
   // In place before it shows: the window manager maps it where it stands.
   DockDownloadPanel();
   // A new search puts the last download's line away; pressed comes before the search runs.
@@ -134,13 +149,14 @@ void DownloadPanel::OnDownloadClicked() {
   }
   ClearDownloadOutcome();
   WindowDownload download;
-  const SavedBook saved = download.Run(
+  const FormattedSave result = download.Run(
       GetCell(kDownloadPanel, kPanelList, row, 1), ControlText(kDownloadPanel, kPanelDirectoryBox),
-      GetCell(kDownloadPanel, kPanelList, row, 0),
+      SaveFormatFor(GetCell(kDownloadPanel, kPanelList, row, 0)),
       qobject_cast<QAbstractButton*>(FindControl(kDownloadPanel, kPanelCancelButton)),
       [this](const DownloadProgressShown& progress) { ShowProgress(progress); });
   ProgressBar()->hide();
-  ShowOutcome(saved);
+  ShowOutcome(result);
+  const SavedBook& saved = result.saved;
   // The reader stopped it: the line is enough.
   if (!saved.Saved() && saved.failure != SaveFailure::kCancelled) {
     ShowDownloadNotice(SaveFailureNotice(saved));
@@ -159,14 +175,22 @@ void DownloadPanel::ShowProgress(const DownloadProgressShown& progress) {
       ProgressText(progress.received, progress.total, progress.bytesPerSecond, progress.resuming));
 }
 
-void DownloadPanel::ShowOutcome(const SavedBook& saved) {
+void DownloadPanel::ShowOutcome(const FormattedSave& result) {
+  const SavedBook& saved = result.saved;
   if (!saved.Saved()) {
     const QString line = ToQString(SaveFailureNotice(saved));
     SetOutcomeLine(line, line, {});
     return;
   }
-  const QString path = ToQString(saved.path);
-  SetOutcomeLine(ToQString(kPanelSavedPrefix) + path, path, QFileInfo(path).absolutePath());
+  const QString line = ToQString(SavedLine(result));
+  SetOutcomeLine(line, line, QFileInfo(ToQString(saved.path)).absolutePath());
+}
+
+void DownloadPanel::OnFormatChosen(int index) {
+  std::string failure;
+  if (index >= 0 && !StoreSaveFormat(static_cast<BookFormat>(index), &failure)) {
+    ShowDownloadNotice("保存设置失败：" + failure);
+  }
 }
 
 void DownloadPanel::SetOutcomeLine(const QString& line, const QString& tip, const QString& folder) {
@@ -189,10 +213,21 @@ bool DownloadPanel::eventFilter(QObject* watched, QEvent* event) {
   return FormWindow::eventFilter(watched, event);
 }
 
-void ShowDownloadOutcome(const SavedBook& saved) {
+void ShowDownloadOutcome(const FormattedSave& saved) {
   if (DownloadPanel* panel = Panel()) panel->ShowOutcome(saved);
 }
 
 void ClearDownloadOutcome() {
   if (DownloadPanel* panel = Panel()) panel->SetOutcomeLine({}, {}, {});
+}
+
+BookFormatOptions SaveFormatFor(std::string_view name) {
+  BookFormatOptions options;
+  const DownloadPanel* panel = Panel();
+  options.format = panel && panel->format_->currentIndex() >= 0
+                       ? static_cast<BookFormat>(panel->format_->currentIndex())
+                       : StoredSaveFormat();
+  options.script = StoredSaveScript();
+  options.book = BookFactsFor(name);
+  return options;
 }

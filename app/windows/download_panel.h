@@ -7,10 +7,12 @@
 
 #include <string_view>
 
+#include "core/book_format.h"
 #include "sys/form_window.h"
 
+class QComboBox;
 struct DownloadProgressShown;
-struct SavedBook;
+struct FormattedSave;
 
 // The panel's outer width, which MainWindow leaves room for on the screen.
 inline constexpr int kPanelOuterWidth = 300;
@@ -36,25 +38,32 @@ class DownloadPanel : public FormWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend void ShowDownloadOutcome(const SavedBook& saved);
+  friend void ShowDownloadOutcome(const FormattedSave& saved);
   friend void ClearDownloadOutcome();
+  friend BookFormatOptions SaveFormatFor(std::string_view name);
 
   void AddControls();
   void AddProgressControls();
   void OnBrowseClicked();
   void OnDownloadClicked();
   void ShowProgress(const DownloadProgressShown& progress);
-  void ShowOutcome(const SavedBook& saved);
+  void ShowOutcome(const FormattedSave& saved);
+  void OnFormatChosen(int index);
   // `line` on the line under the progress bar, cut in the middle to fit, `tip` as its tooltip;
   // a click opens `folder` when it is not empty.
   void SetOutcomeLine(const QString& line, const QString& tip, const QString& folder);
 
-  QLabel* line_ = nullptr;  // under the progress bar
-  QString savedFolder_;     // the folder of the book the line names, "" when it names none
+  QLabel* line_ = nullptr;       // under the progress bar
+  QString savedFolder_;          // the folder of the book the line names, "" when it names none
+  QComboBox* format_ = nullptr;  // 保存格式
 };
 
 // The panel's line under the progress bar, while the panel is loaded: "已保存到：" and the book's
 // path after a success, the failure's words after a failure or a cancel. It stays until
 // ClearDownloadOutcome: the next download, from the panel or the dialog, or the next search.
-void ShowDownloadOutcome(const SavedBook& saved);
+void ShowDownloadOutcome(const FormattedSave& saved);
 void ClearDownloadOutcome();
+
+// How the next download is saved: the format chosen under "保存格式" (the stored one when the
+// panel is not loaded) and the stored script, for the book `name` with what its result row said.
+BookFormatOptions SaveFormatFor(std::string_view name);

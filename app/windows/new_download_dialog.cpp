@@ -50,14 +50,15 @@ void NewDownloadDialog::OnDownloadClicked() {
   downloadButton->hide();
   downloading_ = true;
   WindowDownload download;
-  const SavedBook saved = download.Run(
-      address, directory, name,
+  const FormattedSave result = download.Run(
+      address, directory, SaveFormatFor(name),
       qobject_cast<QAbstractButton*>(FindControl(kNewDownloadDialog, kDialogCancelButton)),
       [this](const DownloadProgressShown& progress) { ShowProgress(progress); });
   downloading_ = false;
   downloadButton->show();
   setWindowTitle(ToQString(kDialogCaption));
-  ShowDownloadOutcome(saved);
+  ShowDownloadOutcome(result);
+  const SavedBook& saved = result.saved;
   // After a failure the boxes stay for the user to correct and try again; after a cancel, to
   // resume.
   if (saved.failure == SaveFailure::kCancelled) return;

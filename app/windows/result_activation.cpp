@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "app/windows/address_request.h"
+#include "app/windows/book_facts.h"
 #include "app/windows/globals.h"
 #include "app/windows/new_download_dialog.h"
 #include "app/windows/window_names.h"
@@ -21,6 +22,7 @@ void AddComputedAddress(int row, const SiteProfile& profile) {
   const std::string name = ResultCell(row, kColumnName);
   const std::string address =
       ComputedAddress(*g_yearRegex, profile, name, ResultCell(row, kColumnDate));
+  RememberBookFacts(name, ResultCell(row, kColumnAuthor), ResultCell(row, kColumnIntro));
   g_panelRow = AddRow(kDownloadPanel, kPanelList);
   SetCell(kDownloadPanel, kPanelList, g_panelRow, 0, name);
   SetCell(kDownloadPanel, kPanelList, g_panelRow, 1, address);
@@ -59,6 +61,7 @@ NewDownloadDialog* OpenDialog() {
 void FillNewDownload(int row, const SiteProfile& profile) {
   const std::string name = ResultCell(row, kColumnName);
   const std::string pageAddress = ResultCell(row, kColumnPageAddress);
+  RememberBookFacts(name, ResultCell(row, kColumnAuthor), ResultCell(row, kColumnIntro));
   OpenDialog()->ShowAddressComing();
   SetControlText(kNewDownloadDialog, kDialogNameBox, name);
   SetControlText(kNewDownloadDialog, kDialogDirectoryBox,

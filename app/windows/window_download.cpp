@@ -110,7 +110,7 @@ struct WindowDownload::Transfer {
   std::atomic<std::uint64_t> total{0};
   std::atomic<bool> resuming{false};
   std::atomic<bool> cancel{false};
-  SavedBook saved;  // the worker's, read once it has finished
+  FormattedSave saved;  // the worker's, read once it has finished
 };
 
 WindowDownload::~WindowDownload() {
@@ -121,13 +121,13 @@ WindowDownload::~WindowDownload() {
   }
 }
 
-SavedBook WindowDownload::Run(std::string_view address, std::string_view directory,
-                              std::string_view bookName, QAbstractButton* cancel,
-                              const Show& show) {
+FormattedSave WindowDownload::Run(std::string_view address, std::string_view directory,
+                                  const BookFormatOptions& format, QAbstractButton* cancel,
+                                  const Show& show) {
   auto transfer = std::make_shared<Transfer>();
   WorkerHandle worker =
       StartWorker([transfer, address = std::string(address), directory = std::string(directory),
-                   name = std::string(bookName)](int, const std::atomic<bool>& stop) {
+                   format](int, const std::atomic<bool>& stop) {
         SaveOptions options;
         options.cancel = &transfer->cancel;
         // The program's end stops the worker as a cancel does.
@@ -137,24 +137,25 @@ SavedBook WindowDownload::Run(std::string_view address, std::string_view directo
           transfer->resuming.store(progress.resumedFrom > 0, std::memory_order_relaxed);
           return !stop.load();
         };
-        transfer->saved = DownloadAndSaveBook(address, directory, name, options);
+        transfer->saved =
+            DownloadAndSaveFormatted(address, directory, format.book.title, format, options);
         return 0;
       });
   // Without a thread to spare, the download blocks the window thread outright.
-  if (!worker) return DownloadAndSaveBook(address, directory, bookName);
+  if (!worker) return DownloadAndSaveFormatted(address, directory, format.book.title, format);
 
   transfer_ = transfer;
   const BusyCursor busy;
   const InputFence fence(cancel, [transfer] { transfer->cancel.store(true); });
   WindowDownload* outer = std::exchange(running, this);
-  SavedBook saved = Wait(*worker, *transfer, show);
+  FormattedSave saved = Wait(*worker, *transfer, show);
   running = outer;
   transfer_.reset();
   return saved;
 }
 
-SavedBook WindowDownload::Wait(const WorkerThread& worker, const Transfer& transfer,
-                               const Show& show) {
+FormattedSave WindowDownload::Wait(const WorkerThread& worker, const Transfer& transfer,
+                                   const Show& show) {
   // Wakes the wait below at least this often; a worker that ends wakes it too.
   QTimer tick;
   tick.start(kProgressIntervalMs);

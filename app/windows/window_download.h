@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/save_book.h"
+#include "core/formatted_save.h"
 
 class QAbstractButton;
 class WorkerThread;
@@ -42,13 +42,14 @@ class WindowDownload {
   WindowDownload(const WindowDownload&) = delete;
   WindowDownload& operator=(const WindowDownload&) = delete;
 
-  // DownloadAndSaveBook, returning when it has ended. `cancel` is shown and enabled for as
+  // DownloadAndSaveFormatted (the book's name is format.book.title), returning when it has
+  // ended. `cancel` is shown and enabled for as
   // long as the download runs and stops it when clicked (hidden again afterwards); every other
   // control of the program's windows is disabled meanwhile and enabled again afterwards.
   // `show` runs on the window thread when the download starts, about every
   // kProgressIntervalMs while it runs and once at its end.
-  SavedBook Run(std::string_view address, std::string_view directory, std::string_view bookName,
-                QAbstractButton* cancel, const Show& show);
+  FormattedSave Run(std::string_view address, std::string_view directory,
+                    const BookFormatOptions& format, QAbstractButton* cancel, const Show& show);
 
   // Stops the running download, as "取消" does; false when none runs.
   static bool CancelRunning();
@@ -61,7 +62,7 @@ class WindowDownload {
  private:
   struct Transfer;
 
-  SavedBook Wait(const WorkerThread& worker, const Transfer& transfer, const Show& show);
+  FormattedSave Wait(const WorkerThread& worker, const Transfer& transfer, const Show& show);
 
   std::shared_ptr<Transfer> transfer_;
   std::vector<QPointer<QWidget>> putOff_;

@@ -30,6 +30,8 @@ inline constexpr std::string_view kPanelBrowseButton = "图形按钮1";
 inline constexpr std::string_view kPanelProgressBar = "进度条1";
 inline constexpr std::string_view kPanelCancelButton = "按钮2";
 inline constexpr std::string_view kPanelProgressLabel = "透明标签2";
+inline constexpr std::string_view kPanelFormatLabel = "透明标签3";
+inline constexpr std::string_view kPanelFormatBox = "组合框1";
 
 // NewDownloadDialog's controls.
 inline constexpr std::string_view kDialogAddressLabel = "透明标签1";

@@ -13,6 +13,7 @@
 #include "tests/cli/cli_run.h"
 #include "tests/support/test_folder.h"
 #include "text/bytes.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -315,7 +316,9 @@ TEST_F(CliDownload, HostileNamesStayInsideTheFolder) {
 using CliGet = CommandLineOnDemo;
 
 TEST_F(CliGet, BothModesSaveTheBytesTheFileServerServes) {
-  for (const DemoBook* book : {&Book(u8"西游记"), &Book(u8"Peach Blossom Spring")}) {
+  // "南汉刘䶮传" has a character code page 936 lacks, in its name and its address.
+  for (const DemoBook* book :
+       {&Book(u8"西游记"), &Book(u8"Peach Blossom Spring"), &Book(u8"南汉刘䶮传")}) {
     for (const char* mode : {"1", "2"}) {
       const std::string dir = Inner(std::string("mode") + mode + book->pageId);
       const ProgramRun run = Run({"get", book->name, "--mode", mode, "--dir", dir});
@@ -324,6 +327,37 @@ TEST_F(CliGet, BothModesSaveTheBytesTheFileServerServes) {
       EXPECT_EQ(FileBytes(dir + book->name + ".txt"), ServedBytes(*book)) << mode;
     }
   }
+}
+
+// The format step: the EPUB with its chapters in JSON, UTF-8 text in the script asked for, and
+// a book with a chapter missing and one repeated said so on stderr.
+TEST_F(CliGet, SavesInTheFormatAskedForAndCountsTheChapters) {
+  const std::string dir = Inner();
+  ProgramRun run = Run({"get", U8(u8"聊斋"), "--format", "epub", "--json", "--dir", dir});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string epub = dir + U8(u8"聊斋志异.epub");
+  EXPECT_EQ(run.out, "{\"path\": \"" + epub +
+                         "\", \"bytes\": " + std::to_string(FileBytes(epub).size()) +
+                         ", \"format\": \"epub\", \"chapters\": {\"count\": 5, \"missing\": [3], "
+                         "\"duplicated\": [4]}}\n");
+  EXPECT_EQ(FileBytes(epub).substr(30, 28), "mimetypeapplication/epub+zip");
+
+  run = Run({"get", U8(u8"聊斋"), "--format", "utf8", "--dir", dir});
+  const std::string text = dir + U8(u8"聊斋志异.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, text + "\n");
+  EXPECT_EQ(run.err, "novelfetch: warning: " + text + ": 5 chapters; missing 3; repeated 4\n");
+  EXPECT_EQ(FileBytes(text), GbkToUtf8(ServedBytes(Book(u8"聊斋志异"))));
+
+  const DemoBook& rare = Book(u8"南汉刘䶮传");
+  run = Run({"download", demo_.Url(DemoBookFilePath(rare)), rare.name, "--format", "utf8",
+             "--script", "traditional", "--dir", dir});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string traditional = FileBytes(dir + rare.name + ".txt");
+  EXPECT_NE(traditional.find(U8(u8"南漢")), std::string::npos);
+  EXPECT_EQ(traditional.find('?'), std::string::npos);  // no character lost on the way
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"inner"});
 }
 
 TEST_F(CliGet, TakesTheResultPicked) {

@@ -17,6 +17,7 @@
 
 #include "core/book_format.h"
 #include "demo/demo_catalogue.h"
+#include "tests/support/epubcheck.h"
 #include "tests/support/test_folder.h"
 #include "text/code_page.h"
 
@@ -253,27 +254,15 @@ TEST(EpubWriter, ALongChapterGoesOnInFilesOutsideTheTableOfContents) {
 // epubcheck, the reference checker, finds no error in the EPUBs of a book with characters GBK
 // lacks and of one whose numbering has a gap and a repeat. CI installs it (scripts/setup).
 TEST(Epubcheck, FindsNoErrorInTheDemoBooks) {
-  const std::filesystem::path jar = "/usr/share/java/epubcheck.jar";
-  if (!std::filesystem::exists(jar) || std::system("java -version >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "epubcheck is not installed (java and " << jar
+  if (!EpubcheckInstalled()) {
+    GTEST_SKIP() << "epubcheck is not installed (java and " << kEpubcheckJar
                  << "; scripts/setup installs them)";
   }
   TestFolder folder;
   for (std::u8string_view name : {u8"南汉刘䶮传", u8"聊斋志异"}) {
     const std::filesystem::path epub = DemoEpub(folder, DemoBookNamed(name), "check.epub");
-    // The quick compiler alone: a check this small is mostly the JVM starting up.
-    const std::string command = "java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar " +
-                                jar.string() + " '" + epub.string() + "' 2>&1";
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
-      output.append(buffer, got);
-    }
-    const int status = pclose(pipe.release());
-    EXPECT_EQ(status, 0) << U8(name) << ":\n" << output;
-    EXPECT_NE(output.find("0 fatals / 0 errors"), std::string::npos) << U8(name) << ":\n" << output;
+    const EpubcheckVerdict verdict = RunEpubcheck(epub);
+    EXPECT_TRUE(verdict.passed) << U8(name) << ":\n" << verdict.output;
   }
 }
 

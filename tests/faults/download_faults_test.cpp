@@ -260,7 +260,9 @@ class DownloadFaultRows : public DownloadSideOnDemo, public ::testing::WithParam
       EXPECT_EQ(told.out, directory + BookFile() + "\n");
     } else {
       EXPECT_EQ(told.said, "");
-      EXPECT_EQ(told.line, directory + std::string(kBook) + ".txt");
+      EXPECT_TRUE(told.line.starts_with(std::string(kPanelSavedPrefix) + directory +
+                                        std::string(kBook) + ".txt · 共 "))
+          << told.line;
       EXPECT_TRUE(ControlText(kDownloadPanel, kPanelProgressLabel).starts_with(kPanelSavedPrefix));
     }
   }

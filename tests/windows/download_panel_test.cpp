@@ -445,11 +445,12 @@ TEST_F(SavedLine, NamesTheBookCutInTheMiddleWithTheWholePathAsItsTip) {
   std::filesystem::create_directories(deep);
   const std::string directory = PathText(deep) + "/";
   SaveFromPanel(directory);
-  const QString path = ToQString(directory + "红楼梦.txt");
-  EXPECT_EQ(Line()->toolTip(), path);
+  const QString whole =
+      ToQString(kPanelSavedPrefix) + ToQString(directory + "红楼梦.txt") + ToQString(" · 共 2 章");
+  EXPECT_EQ(Line()->toolTip(), whole);
   const QString shown = Line()->text();
   EXPECT_TRUE(shown.startsWith(ToQString(kPanelSavedPrefix))) << shown.toStdString();
-  EXPECT_TRUE(shown.endsWith(ToQString("红楼梦.txt"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(ToQString("红楼梦.txt · 共 2 章"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();  // the cut
   EXPECT_LE(Line()->fontMetrics().horizontalAdvance(shown), Line()->width());
 }
@@ -482,7 +483,7 @@ TEST_F(SavedLine, ADownloadFromTheDialogWritesItToo) {
   SetControlText(kNewDownloadDialog, kDialogNameBox, "红楼梦");
   SetControlText(kNewDownloadDialog, kDialogDirectoryBox, books_.Text());
   Click(kNewDownloadDialog, kDialogDownloadButton);
-  EXPECT_EQ(FromQString(Line()->toolTip()), books_.Text() + "红楼梦.txt");
+  EXPECT_EQ(FromQString(Line()->toolTip()), "已保存到：" + books_.Text() + "红楼梦.txt · 共 2 章");
   EXPECT_TRUE(ControlText(kDownloadPanel, kPanelProgressLabel).starts_with(kPanelSavedPrefix));
 }
 
