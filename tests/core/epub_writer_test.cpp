@@ -259,10 +259,15 @@ TEST(Epubcheck, FindsNoErrorInTheDemoBooks) {
                  << "; scripts/setup installs them)";
   }
   TestFolder folder;
-  for (std::u8string_view name : {u8"南汉刘䶮传", u8"聊斋志异"}) {
-    const std::filesystem::path epub = DemoEpub(folder, DemoBookNamed(name), "check.epub");
-    const EpubcheckVerdict verdict = RunEpubcheck(epub);
-    EXPECT_TRUE(verdict.passed) << U8(name) << ":\n" << verdict.output;
+  const std::vector<std::u8string_view> names = {u8"南汉刘䶮传", u8"聊斋志异"};
+  std::vector<std::filesystem::path> epubs;
+  for (std::u8string_view name : names) {
+    epubs.push_back(
+        DemoEpub(folder, DemoBookNamed(name), "check" + std::to_string(epubs.size()) + ".epub"));
+  }
+  const std::vector<EpubcheckVerdict> verdicts = RunEpubcheck(epubs);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(verdicts[i].passed) << U8(names[i]) << ":\n" << verdicts[i].output;
   }
 }
 
