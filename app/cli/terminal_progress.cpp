@@ -3,22 +3,11 @@
 #include <array>
 #include <cstdio>
 
+#include "core/byte_count.h"
+
 namespace {
 
-// "812 B", "12.5 KiB", "200.0 MiB", "1.5 GiB".
-std::string ByteCount(std::uint64_t bytes) {
-  static constexpr std::array<const char*, 4> kUnits = {"KiB", "MiB", "GiB", "TiB"};
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  double value = static_cast<double>(bytes) / 1024.0;
-  size_t unit = 0;
-  while (value >= 1023.95 && unit + 1 < kUnits.size()) {
-    value /= 1024.0;
-    ++unit;
-  }
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.1f %s", value, kUnits[unit]);
-  return text.data();
-}
+std::string ByteCount(std::uint64_t bytes) { return ByteCountText(bytes, kBinaryByteUnits); }
 
 // "0:07", "12:30", "1:02:03".
 std::string Duration(std::int64_t seconds) {

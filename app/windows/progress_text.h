@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// 512 B, 1.5 KB, 20.0 MB, 1.2 GB (units of 1024).
-std::string ByteCountText(std::uint64_t bytes);
+#include "core/byte_count.h"
 
 // Whole percent of `total` received, at most 100; -1 when the total is not known (0).
 int ProgressPercent(std::uint64_t received, std::uint64_t total);
