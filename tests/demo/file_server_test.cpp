@@ -294,6 +294,7 @@ TEST_F(FileServerTest, DropOnceBreaksOneDownloadThenTheResumeFetchesOnlyTheRest)
   ASSERT_TRUE(rest.has_value());
   EXPECT_EQ(StatusLine(*rest), "HTTP/1.1 206 Partial Content");
   EXPECT_TRUE(BookBytes(book).substr(0, received) + rest->body == BookBytes(book));
+  LastEnded();  // the server counts what it sent once the client has it all
   const std::vector<DemoFileRequest> requests = site_.FileRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].range, "bytes=" + std::to_string(received) + "-");
