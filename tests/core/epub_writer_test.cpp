@@ -251,24 +251,30 @@ TEST(EpubWriter, ALongChapterGoesOnInFilesOutsideTheTableOfContents) {
   EXPECT_NE(epub.Read("OEBPS/c2.xhtml").find("<title>Long</title>"), std::string::npos);
 }
 
-// epubcheck, the reference checker, finds no error in the EPUBs of a book with characters GBK
-// lacks and of one whose numbering has a gap and a repeat. CI installs it (scripts/setup).
+// epubcheck, the reference checker, finds no error in the EPUB of a book with characters GBK
+// lacks followed by one whose numbering has a gap and a repeat. One file for both: each check
+// is mostly a JVM starting up. CI installs it (scripts/setup).
 TEST(Epubcheck, FindsNoErrorInTheDemoBooks) {
   if (!EpubcheckInstalled()) {
     GTEST_SKIP() << "epubcheck is not installed (java and " << kEpubcheckJar
                  << "; scripts/setup installs them)";
   }
   TestFolder folder;
-  const std::vector<std::u8string_view> names = {u8"南汉刘䶮传", u8"聊斋志异"};
-  std::vector<std::filesystem::path> epubs;
-  for (std::u8string_view name : names) {
-    epubs.push_back(
-        DemoEpub(folder, DemoBookNamed(name), "check" + std::to_string(epubs.size()) + ".epub"));
-  }
-  const std::vector<EpubcheckVerdict> verdicts = RunEpubcheck(epubs);
-  for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_TRUE(verdicts[i].passed) << U8(names[i]) << ":\n" << verdicts[i].output;
-  }
+  const DemoBook& rare = DemoBookNamed(u8"南汉刘䶮传");
+  const Bytes first = DemoBookBytes(rare);
+  const Bytes second = DemoBookBytes(DemoBookNamed(u8"聊斋志异"));
+  const std::filesystem::path served =
+      folder.Write("served.txt", std::string(BytesView(first)) + std::string(BytesView(second)));
+  BookFormatOptions options;
+  options.format = BookFormat::kEpub;
+  options.book = {Utf8ToGbk(rare.name), Utf8ToGbk(rare.author), Utf8ToGbk(rare.intro),
+                  std::string(kAddress)};
+  const std::filesystem::path epub = folder.Native() / "check.epub";
+  const FormatResult result = ConvertBook(served.string(), epub.string(), options);
+  ASSERT_TRUE(result.Done()) << result.detail;
+  EXPECT_EQ(result.chapters.count, 7u);  // 2 and 5, the second book's gap and repeat kept
+  const EpubcheckVerdict verdict = RunEpubcheck(epub);
+  EXPECT_TRUE(verdict.passed) << verdict.output;
 }
 
 }  // namespace
