@@ -11,10 +11,13 @@ option(NOVELFETCH_WERROR "Treat warnings as errors" OFF)
 if(NOVELFETCH_WERROR)
   target_compile_options(nf_options INTERFACE -Werror)
 endif()
-# GCC 12 at -O3 (the bench preset) warns falsely about "x" + std::string (GCC bug 105329,
-# fixed in 13): that warning would stop every Release build.
+# GCC 12 warns falsely about std::string's inlined copies in "x" + std::string and the like
+# (GCC bug 105329, fixed in 13): -Wrestrict at -O3 (the bench preset), and -Warray-bounds and
+# -Wstringop-overflow/-overread wherever the precompiled test headers change what is inlined.
+# Any of them would stop the build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(nf_options INTERFACE -Wno-restrict)
+  target_compile_options(nf_options INTERFACE -Wno-restrict -Wno-array-bounds
+                                              -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
 # Texts are code page 936 bytes, so narrow literals in sys/, app/ and the tests are compiled

@@ -366,6 +366,11 @@ TEST_P(DownloadFaultRows, ABrokenTransferKeepsItsPartAndTheNextOneFetchesOnlyThe
 
 // The same with 200 MB, as a reader on a flaky line meets it.
 TEST_P(DownloadFaultRows, ATwoHundredMegabyteBookBrokenHalfWayIsFinishedFromItsHalf) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // Every byte through a sanitizer's checks: the row would time the sanitizer, not the
+  // program. The 256 KiB row above runs the same path under them.
+  GTEST_SKIP() << "200 MB is too slow under a sanitizer";
+#endif
   Limit(1024);
   SetBookSize(kTwoHundredMegabytes);
   Switch([](DemoSiteOptions& o) { o.dropOnce = true; });
