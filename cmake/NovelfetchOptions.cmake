@@ -54,4 +54,9 @@ if(NOVELFETCH_SANITIZE)
   target_compile_options(nf_options INTERFACE -fsanitize=${NOVELFETCH_SANITIZE} -fno-omit-frame-pointer
                                               -fno-sanitize-recover=all)
   target_link_options(nf_options INTERFACE -fsanitize=${NOVELFETCH_SANITIZE})
+  # GCC's manual warns that the sanitizers bring false -Wmaybe-uninitialized reports; GCC 12
+  # makes them inside std::function and std::regex.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(nf_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
