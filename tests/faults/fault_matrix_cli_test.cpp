@@ -55,13 +55,7 @@ class CliFaultFixture : public ::testing::Test {
     return run;
   }
 
-  std::string Address(const std::string& name) const {
-    for (const DemoBook& book : demo_.Catalogue()) {
-      if (book.name == name) return demo_.Url(DemoBookFilePath(book));
-    }
-    ADD_FAILURE() << "no demo book " << name;
-    return {};
-  }
+  std::string Address(const std::string& name) const { return DemoBookAddress(demo_, name); }
 
   DemoSite demo_;
   TestFolder folder_;

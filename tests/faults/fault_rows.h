@@ -3,6 +3,8 @@
 // names a fault (of the demo site, of the save folder or of a book's name) and what the user
 // must see. docs/reliability.md lists the same rows with the tests that check them.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_catalogue.h"
 #include "demo/demo_site.h"
 #include "tests/faults/read_only_folder.h"
 #include "tests/support/test_folder.h"
@@ -73,6 +76,15 @@ inline const std::vector<PageFault>& PageFaults() {
        Utf8(u8"红楼"), 0, kManyResults, Utf8(u8"红楼梦")},
   };
   return rows;
+}
+
+// Where the demo site serves the book of that (UTF-8) name.
+inline std::string DemoBookAddress(const DemoSite& demo, const std::string& name) {
+  for (const DemoBook& book : demo.Catalogue()) {
+    if (book.name == name) return demo.Url(DemoBookFilePath(book));
+  }
+  ADD_FAILURE() << "no demo book " << name;
+  return {};
 }
 
 // ThreadSanitizer slows every step of the program many times over: a 60,000-result page then

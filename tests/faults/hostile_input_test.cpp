@@ -357,13 +357,7 @@ class SaveSettingsPlanted : public ::testing::TestWithParam<SettingsCase> {
     EXPECT_TRUE(after == before_) << Paths(after);
   }
 
-  std::string Address(const std::string& name) const {
-    for (const DemoBook& book : demo_.Catalogue()) {
-      if (book.name == name) return demo_.Url(DemoBookFilePath(book));
-    }
-    ADD_FAILURE() << "no demo book " << name;
-    return {};
-  }
+  std::string Address(const std::string& name) const { return DemoBookAddress(demo_, name); }
 
   DemoSite demo_;
   TestFolder settings_;
