@@ -5,8 +5,10 @@
 #include "sys/paths.h"
 
 FormattedSave DownloadAndSaveFormatted(std::string_view address, std::string_view directory,
-                                       std::string_view bookName, const BookFormatOptions& format,
-                                       SaveOptions options) {
+                                       const BookFormatOptions& book, SaveOptions options) {
+  // The EPUB's identifier is made from where the book came from, whichever front saves it.
+  BookFormatOptions format = book;
+  format.book.address = std::string(address);
   FormattedSave result;
   options.extension = std::string(BookFormatExtension(format.format));
   options.finish = [&](const std::filesystem::path& part, const std::filesystem::path& book) {
@@ -17,6 +19,6 @@ FormattedSave DownloadAndSaveFormatted(std::string_view address, std::string_vie
     finished.detail = result.formatted.detail;
     return finished;
   };
-  result.saved = DownloadAndSaveBook(address, directory, bookName, options);
+  result.saved = DownloadAndSaveBook(address, directory, format.book.title, options);
   return result;
 }

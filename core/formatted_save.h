@@ -13,9 +13,9 @@ struct FormattedSave {
   FormatResult formatted;
 };
 
-// Fetches and saves `bookName` in `directory` as DownloadAndSaveBook does, named with the
-// format's extension and written in `format.format`. `options.extension` and
-// `options.finish` are the format's; the rest of `options` (progress, cancel) is used as given.
+// Fetches and saves the book `format.book.title` in `directory` as DownloadAndSaveBook does,
+// named with the format's extension and written in `format.format`; the book's address is
+// `address`. `options.extension` and `options.finish` are the format's; the rest of `options`
+// (progress, cancel) is used as given.
 FormattedSave DownloadAndSaveFormatted(std::string_view address, std::string_view directory,
-                                       std::string_view bookName, const BookFormatOptions& format,
-                                       SaveOptions options = {});
+                                       const BookFormatOptions& format, SaveOptions options = {});

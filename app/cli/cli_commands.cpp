@@ -242,7 +242,6 @@ JobResult SaveBook(const CommandLine& commandLine, std::string_view address, Boo
   format.format = commandLine.format.value_or(StoredSaveFormat());
   format.script = commandLine.script.value_or(StoredSaveScript());
   format.book = std::move(book);
-  format.book.address = std::string(address);
   SaveOptions options;
   const InterruptCatcher interrupt;
   options.cancel = &g_interrupted;
@@ -256,7 +255,7 @@ JobResult SaveBook(const CommandLine& commandLine, std::string_view address, Boo
     };
   }
   const std::string name = format.book.title;
-  const FormattedSave result = DownloadAndSaveFormatted(address, directory, name, format, options);
+  const FormattedSave result = DownloadAndSaveFormatted(address, directory, format, options);
   if (line) line->Clear();
   const SavedBook& saved = result.saved;
   if (!saved.Saved()) {

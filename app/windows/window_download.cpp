@@ -137,12 +137,11 @@ FormattedSave WindowDownload::Run(std::string_view address, std::string_view dir
           transfer->resuming.store(progress.resumedFrom > 0, std::memory_order_relaxed);
           return !stop.load();
         };
-        transfer->saved =
-            DownloadAndSaveFormatted(address, directory, format.book.title, format, options);
+        transfer->saved = DownloadAndSaveFormatted(address, directory, format, options);
         return 0;
       });
   // Without a thread to spare, the download blocks the window thread outright.
-  if (!worker) return DownloadAndSaveFormatted(address, directory, format.book.title, format);
+  if (!worker) return DownloadAndSaveFormatted(address, directory, format);
 
   transfer_ = transfer;
   const BusyCursor busy;
